@@ -1,0 +1,35 @@
+// The handful of operating-system primitives the runtime stands on.
+// Each platform implements them in a back end of its own; the build picks one.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace os {
+
+using Handle = int;
+constexpr Handle standard_output = 1;
+constexpr Handle standard_error = 2;
+
+// Opens an existing file for reading. Returns its handle, or -1 with the error noted.
+// A directory does not open.
+Handle open_for_reading(const char *name);
+
+// Reads up to `size` bytes. Returns how many, 0 at the end, or -1 with the error noted.
+ptrdiff_t read(Handle handle, void *into, size_t size);
+
+// Writes `size` bytes. Returns how many were written, or -1 with the error noted.
+ptrdiff_t write(Handle handle, const void *from, size_t size);
+
+void close(Handle handle);
+
+// True when the handle is a character device: a terminal, the null device, a port.
+bool is_character_device(Handle handle);
+
+// The platform's message for the error noted by the latest failed call.
+const char *last_error_message();
+
+// Ends the process at once with the low 8 bits of `status`.
+[[noreturn]] void exit(int status);
+
+} // namespace os

@@ -1,0 +1,57 @@
+// The OS primitives on Linux and other POSIX systems.
+
+#include "../os.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os {
+
+Handle open_for_reading(const char *name) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // DOS opens no directory; neither do we, though POSIX would.
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+ptrdiff_t read(Handle handle, void *into, size_t size) {
+  ptrdiff_t got;
+  do got = ::read(handle, into, size);
+  while (got < 0 && errno == EINTR);
+  return got;
+}
+
+ptrdiff_t write(Handle handle, const void *from, size_t size) {
+  const char *bytes = static_cast<const char *>(from);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t wrote = ::write(handle, bytes + done, size - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return -1;
+    done += static_cast<size_t>(wrote);
+  }
+  return static_cast<ptrdiff_t>(done);
+}
+
+void close(Handle handle) { ::close(handle); }
+
+bool is_character_device(Handle handle) {
+  struct stat status;
+  return fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+const char *last_error_message() { return strerror(errno); }
+
+void exit(int status) { _exit(status); }
+
+} // namespace os

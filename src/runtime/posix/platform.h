@@ -1,0 +1,14 @@
+// Sizes and conventions of the Linux build.
+#pragma once
+
+#include <stddef.h>
+
+namespace platform {
+
+// A newline in a text stream goes out as it is.
+constexpr char newline[] = "\n";
+
+// Bytes a text stream asks of its source at a time.
+constexpr size_t read_block_size = 128 * 1024;
+
+} // namespace platform

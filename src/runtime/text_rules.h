@@ -1,0 +1,47 @@
+// The DOS text-mode rules for input: every carriage return (0x0D) is dropped, and the first
+// Ctrl-Z (0x1A) ends the input. Every other byte is one character.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace runtime {
+
+constexpr uint8_t carriage_return = 0x0D;
+constexpr uint8_t end_of_text = 0x1A;  // Ctrl-Z
+
+// What a run of bytes delivers under the text rules.
+struct Tally {
+  size_t characters;  // characters delivered
+  size_t consumed;    // bytes taken, up to and including a Ctrl-Z
+  bool ends_input;    // a Ctrl-Z was met
+};
+
+// Counts what `bytes` deliver. The work goes in short chunks whose narrow counters the
+// compiler turns into vector code; a chunk holding a Ctrl-Z is gone through byte by byte.
+inline Tally tally_text(const uint8_t *bytes, size_t size) {
+  constexpr size_t chunk = 128;  // at most 255, so that an 8-bit counter cannot wrap
+  size_t dropped = 0;
+  size_t done = 0;
+  while (done < size) {
+    const size_t length = size - done < chunk ? size - done : chunk;
+    const uint8_t *part = bytes + done;
+    uint8_t returns = 0;
+    uint8_t stops = 0;
+    for (size_t i = 0; i < length; ++i) {
+      returns = static_cast<uint8_t>(returns + (part[i] == carriage_return));
+      stops = static_cast<uint8_t>(stops | (part[i] == end_of_text));
+    }
+    if (stops != 0) {
+      size_t i = 0;
+      for (; part[i] != end_of_text; ++i) dropped += part[i] == carriage_return;
+      const size_t consumed = done + i + 1;
+      return Tally{consumed - 1 - dropped, consumed, true};
+    }
+    dropped += returns;
+    done += length;
+  }
+  return Tally{size - dropped, size, false};
+}
+
+} // namespace runtime

@@ -1,0 +1,64 @@
+// Console output: buffering by device kind, the error report, and what exit writes out.
+// The console settles its buffering once per process: ctest runs each test in its own.
+
+#include "fake_os.h"
+#include "runtime/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using fake_os::record;
+using fake_os::script;
+using fake_os::written_to;
+
+int exit_status(int status) {
+  try {
+    runtime::exit(status);
+  } catch (const fake_os::Exited &exited) {
+    return exited.status;
+  }
+  return -1;
+}
+
+TEST(Console, OffADeviceStandardOutputGoesOutIn512ByteBlocksAndAtExit) {
+  script.stdout_is_device = false;
+  const std::string line(99, 'x');
+  for (int i = 0; i < 6; ++i) runtime::print((line + "\n").c_str());
+  ASSERT_EQ(record.writes.size(), 1u);
+  EXPECT_EQ(record.writes[0].second.size(), 512u);
+
+  runtime::report_error("Patch Library could not be opened");
+  ASSERT_EQ(record.writes.size(), 2u);
+  EXPECT_EQ(record.writes[1].first, os::standard_error);
+  EXPECT_EQ(record.writes[1].second, "Patch Library could not be opened: Scripted failure\n");
+
+  EXPECT_EQ(exit_status(1), 1);
+  ASSERT_EQ(record.writes.size(), 3u);
+  EXPECT_EQ(record.writes[2].second.size(), 600u - 512u);
+  std::string expected;
+  for (int i = 0; i < 6; ++i) expected += line + "\n";
+  EXPECT_EQ(written_to(os::standard_output), expected);
+}
+
+TEST(Console, OnADeviceEveryMessageGoesOutAtOnceAndVerbatim) {
+  script.stdout_is_device = true;
+  runtime::print("100% done %s\n");
+  runtime::print_repeated(".", 0);
+  runtime::print_repeated(".", 1298);  // the dots of a whole read block
+  ASSERT_EQ(record.writes.size(), 2u);
+  EXPECT_EQ(record.writes[0].second, "100% done %s\n");
+  EXPECT_EQ(record.writes[1].second, std::string(1298, '.'));
+  EXPECT_EQ(exit_status(0), 0);
+  EXPECT_EQ(record.writes.size(), 2u);
+}
+
+TEST(Console, ExitClosesTheOpenLibrary) {
+  runtime::open_text("patchlib.dat");
+  EXPECT_EQ(exit_status(0), 0);
+  EXPECT_EQ(record.closes, 1);
+}
+
+} // namespace

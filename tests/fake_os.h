@@ -1,0 +1,41 @@
+// A scripted stand-in for the OS back end, so that the runtime can be tested on any bytes,
+// any split of them into reads, and any failure.
+#pragma once
+
+#include "runtime/os.h"
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fake_os {
+
+struct Script {
+  bool library_exists = true;
+  std::string library;               // what the opened file holds, whatever its name
+  std::vector<std::size_t> chunks;   // sizes the reads return in turn, cycled; 0 ends the input
+  bool read_fails_at_end = false;    // the read after the last byte fails instead of ending
+  bool stdout_is_device = false;
+};
+
+// What the runtime did.
+struct Record {
+  std::vector<std::pair<os::Handle, std::string>> writes;
+  int closes = 0;
+};
+
+extern Script script;
+extern Record record;
+
+// os::exit throws this, so that a test sees the status and goes on.
+struct Exited {
+  int status;
+};
+
+constexpr const char *error_message = "Scripted failure";
+
+// Everything written to `handle`, in order.
+std::string written_to(os::Handle handle);
+
+} // namespace fake_os
