@@ -1,0 +1,78 @@
+#include "program_runner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace program {
+
+Folder::Folder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "maravox-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+Folder::~Folder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string Folder::put(const std::string &name, const std::string &bytes) const {
+  const std::string path = path_ + "/" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Outcome run(const std::string &executable, const Folder &folder, Output output,
+            const std::vector<std::string> &arguments) {
+  const std::string out_path = folder.path() + "/standard-output";
+  const std::string err_path = folder.path() + "/standard-error";
+  std::vector<char *> argv{const_cast<char *>(executable.c_str())};
+  for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    switch (output) {
+    case Output::file:
+      dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+      break;
+    case Output::with_errors:
+      dup2(err, 1);
+      break;
+    case Output::closed:
+      close(1);
+      break;
+    case Output::full_device:
+      dup2(open("/dev/full", O_WRONLY), 1);
+      break;
+    }
+    if (chdir(folder.path().c_str()) == 0) execv(executable.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome outcome;
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.err = read_file(err_path);
+  outcome.out = output == Output::with_errors ? outcome.err : read_file(out_path);
+  if (output == Output::with_errors) outcome.err.clear();
+  std::remove(out_path.c_str());
+  std::remove(err_path.c_str());
+  return outcome;
+}
+
+} // namespace program
