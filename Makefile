@@ -3,7 +3,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test clean FORCE
+.PHONY: all run test dos dosbox clean FORCE
 
 all: $(BUILD)/maravox
 
@@ -17,11 +17,24 @@ run: $(BUILD)/maravox
 	cd examples && ../$(BUILD)/maravox
 
 # Every test, on the release build and again under AddressSanitizer and UBSan.
-test: $(BUILD)/maravox
+test:
+	scripts/install-deps
+	$(MAKE) all
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMARAVOX_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The DOS program, build/MARAVOX.COM.
+dos: $(BUILD)/Makefile
+	cmake --build $(BUILD) --target dos
+
+# Opens the DOS program in a DOSBox window, on the sample library.
+dosbox: dos
+	rm -rf $(BUILD)/dosbox-drive && mkdir -p $(BUILD)/dosbox-drive
+	cp $(BUILD)/MARAVOX.COM $(BUILD)/dosbox-drive/
+	cp examples/patchlib.dat $(BUILD)/dosbox-drive/PATCHLIB.DAT
+	dosbox -c "mount c $(abspath $(BUILD)/dosbox-drive)" -c "c:" -c "MARAVOX"
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

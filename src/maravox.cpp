@@ -75,7 +75,7 @@ void close_files() {
   runtime::print("Questions, Comments?  Please contact me at " MARAVOX_CONTACT ".\n");
 }
 
-} // namespace
+}  // namespace
 
 int main() {
   initialize();

@@ -61,4 +61,4 @@ TEST(Console, ExitClosesTheOpenLibrary) {
   EXPECT_EQ(record.closes, 1);
 }
 
-} // namespace
+}  // namespace

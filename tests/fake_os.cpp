@@ -19,9 +19,9 @@ namespace {
 constexpr os::Handle library_handle = 5;
 std::size_t position = 0;
 std::size_t turn = 0;
-} // namespace
+}  // namespace
 
-} // namespace fake_os
+}  // namespace fake_os
 
 namespace os {
 
@@ -59,4 +59,4 @@ const char *last_error_message() { return error_message; }
 
 void exit(int status) { throw Exited{status}; }
 
-} // namespace os
+}  // namespace os

@@ -13,9 +13,9 @@ namespace fake_os {
 
 struct Script {
   bool library_exists = true;
-  std::string library;               // what the opened file holds, whatever its name
-  std::vector<std::size_t> chunks;   // sizes the reads return in turn, cycled; 0 ends the input
-  bool read_fails_at_end = false;    // the read after the last byte fails instead of ending
+  std::string library;              // what the opened file holds, whatever its name
+  std::vector<std::size_t> chunks;  // sizes the reads return in turn, cycled; 0 ends the input
+  bool read_fails_at_end = false;   // the read after the last byte fails instead of ending
   bool stdout_is_device = false;
 };
 
@@ -38,4 +38,4 @@ constexpr const char *error_message = "Scripted failure";
 // Everything written to `handle`, in order.
 std::string written_to(os::Handle handle);
 
-} // namespace fake_os
+}  // namespace fake_os

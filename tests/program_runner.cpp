@@ -39,7 +39,8 @@ Outcome run(const std::string &executable, const Folder &folder, Output output,
   const std::string out_path = folder.path() + "/standard-output";
   const std::string err_path = folder.path() + "/standard-error";
   std::vector<char *> argv{const_cast<char *>(executable.c_str())};
-  for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+  for (const std::string &argument : arguments)
+    argv.push_back(const_cast<char *>(argument.c_str()));
   argv.push_back(nullptr);
 
   const pid_t child = fork();
@@ -75,4 +76,4 @@ Outcome run(const std::string &executable, const Folder &folder, Output output,
   return outcome;
 }
 
-} // namespace program
+}  // namespace program

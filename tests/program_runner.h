@@ -22,7 +22,7 @@ struct Outcome {
 
 // A fresh temporary folder, removed with everything in it when this goes.
 class Folder {
- public:
+public:
   Folder();
   ~Folder();
   Folder(const Folder &) = delete;
@@ -31,7 +31,7 @@ class Folder {
   // Writes `bytes` to the file `name` in the folder and returns its path.
   std::string put(const std::string &name, const std::string &bytes) const;
 
- private:
+private:
   std::string path_;
 };
 
@@ -40,4 +40,4 @@ Outcome run(const std::string &executable, const Folder &folder, Output output =
 
 std::string read_file(const std::string &path);
 
-} // namespace program
+}  // namespace program

@@ -34,7 +34,11 @@ std::vector<Case> cases() {
       {"plain", "abc", "abc"},
       {"returns dropped", "a\r\nb\rc\r\r", "a\nbc"},
       {"line feeds kept", "\n\n", "\n\n"},
-      {"ctrl_z ends", "ab\x1A" "cd\r\x1A" "e", "ab"},
+      {"ctrl_z ends",
+       "ab\x1A"
+       "cd\r\x1A"
+       "e",
+       "ab"},
       {"only ctrl_z", "\x1A", ""},
       {"nul and high bytes", high_and_nul, high_and_nul},
       {"only returns", "\r\r\r", ""},
@@ -109,7 +113,8 @@ TEST(TextFile, DeliversWhatTheDosRulesLeaveUnderEverySplit) {
 }
 
 TEST(TextFile, EndOfInputStaysEvenWhenTheSourceGoesOn) {
-  script.library = "ab" "cd";
+  script.library = "ab"
+                   "cd";
   script.chunks = {2, 0, 2};  // a read that brings nothing, as a terminal's end of input
   runtime::TextFile *file = runtime::open_text("patchlib.dat");
   signed char c = 0;
@@ -153,4 +158,4 @@ TEST(TextFile, AFailedOpenGivesNoStreamAndAClosedOneCanBeOpenedAgain) {
   EXPECT_NE(runtime::open_text("patchlib.dat"), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -20,13 +20,16 @@ struct OutputStream {
   os::Handle handle;
   bool settled;  // whether `buffered` has been decided yet
   bool buffered;
+  char *bytes;  // unbuffered output collects one message here
+  size_t capacity;
   size_t used;
-  // Unbuffered output collects one message here; room for the dots of a whole read block.
-  char bytes[2048];
 };
 
-OutputStream standard_output{os::standard_output, false, false, 0, {}};
-OutputStream standard_error{os::standard_error, true, false, 0, {}};
+char output_bytes[2048];  // room for the dots of a whole read block
+char error_bytes[256];
+OutputStream standard_output{os::standard_output, false, false, output_bytes,
+                             sizeof output_bytes, 0};
+OutputStream standard_error{os::standard_error, true, false, error_bytes, sizeof error_bytes, 0};
 
 void settle(OutputStream &stream) {
   if (stream.settled) return;
@@ -42,7 +45,7 @@ void write_out(OutputStream &stream) {
 
 void put_byte(OutputStream &stream, char byte) {
   stream.bytes[stream.used++] = byte;
-  const size_t limit = stream.buffered ? block_size : sizeof stream.bytes;
+  const size_t limit = stream.buffered ? block_size : stream.capacity;
   if (stream.used == limit) write_out(stream);
 }
 
@@ -60,7 +63,7 @@ void end_message(OutputStream &stream) {
   if (!stream.buffered) write_out(stream);
 }
 
-} // namespace
+}  // namespace
 
 void print(const char *message) {
   settle(standard_output);
@@ -90,4 +93,4 @@ void exit(int status) {
   os::exit(status);
 }
 
-} // namespace runtime
+}  // namespace runtime

@@ -6,4 +6,4 @@ namespace runtime {
 // Closes every text stream still open.
 void close_text_files();
 
-} // namespace runtime
+}  // namespace runtime

@@ -32,4 +32,4 @@ const char *last_error_message();
 // Ends the process at once with the low 8 bits of `status`.
 [[noreturn]] void exit(int status);
 
-} // namespace os
+}  // namespace os

@@ -47,4 +47,4 @@ void report_error(const char *text);
 // Writes out buffered output, closes open streams and ends the process with `status`.
 [[noreturn]] void exit(int status);
 
-} // namespace runtime
+}  // namespace runtime

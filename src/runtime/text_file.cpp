@@ -41,7 +41,7 @@ bool refill(TextFile &file) {
   return true;
 }
 
-} // namespace
+}  // namespace
 
 TextFile *open_text(const char *name) {
   if (the_file.open) return nullptr;
@@ -99,4 +99,4 @@ void close(TextFile *file) {
 
 void close_text_files() { close(&the_file); }
 
-} // namespace runtime
+}  // namespace runtime

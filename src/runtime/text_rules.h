@@ -44,4 +44,4 @@ inline Tally tally_text(const uint8_t *bytes, size_t size) {
   return Tally{size - dropped, size, false};
 }
 
-} // namespace runtime
+}  // namespace runtime

@@ -54,4 +54,4 @@ const char *last_error_message() { return strerror(errno); }
 
 void exit(int status) { _exit(status); }
 
-} // namespace os
+}  // namespace os

@@ -11,4 +11,4 @@ constexpr char newline[] = "\n";
 // Bytes a text stream asks of its source at a time.
 constexpr size_t read_block_size = 128 * 1024;
 
-} // namespace platform
+}  // namespace platform

@@ -1,0 +1,110 @@
+// The OS primitives on MS-DOS, through int 21h, for a real-mode .COM program.
+
+#include "../os.h"
+#include "int21.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace {
+
+// The DOS error code of the latest failed call.
+uint16_t last_error;
+
+dos::Reply dos_call(uint16_t ax, uint16_t bx, uint16_t cx, const void *dx) {
+  const dos::Reply reply = dos::call(ax, bx, cx, dx);
+  if (reply.failed) last_error = reply.ax;
+  return reply;
+}
+
+}  // namespace
+
+namespace os {
+
+Handle open_for_reading(const char *name) {
+  const dos::Reply reply = dos_call(0x3D00, 0, 0, name);
+  return reply.failed ? -1 : reply.ax;
+}
+
+ptrdiff_t read(Handle handle, void *into, size_t size) {
+  const uint16_t count = size > 0xFFF0 ? 0xFFF0 : static_cast<uint16_t>(size);
+  const dos::Reply reply = dos_call(0x3F00, static_cast<uint16_t>(handle), count, into);
+  return reply.failed ? -1 : reply.ax;
+}
+
+ptrdiff_t write(Handle handle, const void *from, size_t size) {
+  // A write of no bytes would cut a file short: never ask for one.
+  const uint8_t *bytes = static_cast<const uint8_t *>(from);
+  size_t done = 0;
+  while (done < size) {
+    const size_t left = size - done;
+    const uint16_t count = left > 0xFFF0 ? 0xFFF0 : static_cast<uint16_t>(left);
+    const dos::Reply reply = dos_call(0x4000, static_cast<uint16_t>(handle), count, bytes + done);
+    if (reply.failed || reply.ax == 0) return -1;
+    done += reply.ax;
+  }
+  return static_cast<ptrdiff_t>(done);
+}
+
+void close(Handle handle) { dos_call(0x3E00, static_cast<uint16_t>(handle), 0, nullptr); }
+
+bool is_character_device(Handle handle) {
+  const dos::Reply reply = dos_call(0x4400, static_cast<uint16_t>(handle), 0, nullptr);
+  return !reply.failed && (reply.dx & 0x80) != 0;
+}
+
+const char *last_error_message() {
+  switch (last_error) {
+  case 2:
+  case 3:
+    return "No such file or directory";
+  case 4:
+    return "Too many open files";
+  case 5:
+    return "Permission denied";
+  case 8:
+    return "Not enough memory";
+  default:
+    return "Error";
+  }
+}
+
+void exit(int status) {
+  dos_call(static_cast<uint16_t>(0x4C00 | (status & 0xFF)), 0, 0, nullptr);
+  __builtin_unreachable();
+}
+
+}  // namespace os
+
+// The compiler may call these even in a freestanding build.
+extern "C" {
+
+void *memcpy(void *to, const void *from, size_t size) {
+  void *d = to;
+  asm volatile("rep movsb" : "+D"(d), "+S"(from), "+c"(size) : : "memory");
+  return to;
+}
+
+void *memmove(void *to, const void *from, size_t size) {
+  if (to <= from) return memcpy(to, from, size);
+  // Copies from the far end down, for an overlap with the source below the target.
+  void *d = static_cast<uint8_t *>(to) + size - 1;
+  const void *s = static_cast<const uint8_t *>(from) + size - 1;
+  asm volatile("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(size) : : "memory");
+  return to;
+}
+
+void *memset(void *to, int value, size_t size) {
+  void *d = to;
+  asm volatile("rep stosb" : "+D"(d), "+c"(size) : "a"(value) : "memory");
+  return to;
+}
+
+int memcmp(const void *a, const void *b, size_t size) {
+  const uint8_t *x = static_cast<const uint8_t *>(a);
+  const uint8_t *y = static_cast<const uint8_t *>(b);
+  for (; size > 0; --size, ++x, ++y)
+    if (*x != *y) return *x < *y ? -1 : 1;
+  return 0;
+}
+}
