@@ -2,6 +2,8 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
+# clang's vectorizer does best on the library scan; the fuzzer needs clang too.
+export CXX = clang++
 
 .PHONY: all run test dos dosbox clean FORCE
 

@@ -43,16 +43,29 @@ TEST(Console, OffADeviceStandardOutputGoesOutIn512ByteBlocksAndAtExit) {
   EXPECT_EQ(written_to(os::standard_output), expected);
 }
 
+TEST(Console, OffADeviceTheBlocksThatOneMessageFillsGoOutInOneWrite) {
+  script.stdout_is_device = false;
+  runtime::print(std::string(1100, 'y').c_str());
+  runtime::print_repeated(".", 2000);
+  ASSERT_EQ(record.writes.size(), 2u);
+  EXPECT_EQ(record.writes[0].second, std::string(1024, 'y'));
+  EXPECT_EQ(record.writes[1].second, std::string(76, 'y') + std::string(2048 - 76, '.'));
+  EXPECT_EQ(exit_status(0), 0);
+  EXPECT_EQ(written_to(os::standard_output), std::string(1100, 'y') + std::string(2000, '.'));
+}
+
 TEST(Console, OnADeviceEveryMessageGoesOutAtOnceAndVerbatim) {
   script.stdout_is_device = true;
   runtime::print("100% done %s\n");
   runtime::print_repeated(".", 0);
-  runtime::print_repeated(".", 1298);  // the dots of a whole read block
-  ASSERT_EQ(record.writes.size(), 2u);
+  runtime::print_repeated(".", 2596);  // the dots of a whole read block
+  runtime::print_repeated("\n", 2);
+  ASSERT_EQ(record.writes.size(), 3u);
   EXPECT_EQ(record.writes[0].second, "100% done %s\n");
-  EXPECT_EQ(record.writes[1].second, std::string(1298, '.'));
+  EXPECT_EQ(record.writes[1].second, std::string(2596, '.'));
+  EXPECT_EQ(record.writes[2].second, "\n\n");
   EXPECT_EQ(exit_status(0), 0);
-  EXPECT_EQ(record.writes.size(), 2u);
+  EXPECT_EQ(record.writes.size(), 3u);
 }
 
 TEST(Console, ExitClosesTheOpenLibrary) {

@@ -2,7 +2,8 @@
 //
 // A newline goes out as the platform's own. Standard error, and standard output on a
 // character device, are unbuffered: each message goes out when it is printed. Standard
-// output on anything else is fully buffered in 512-byte blocks, each written when it fills.
+// output on anything else is fully buffered in 512-byte blocks: a block is written once it
+// is full, the last one at exit. The blocks that fill in one message go out in one write.
 
 #include "internal.h"
 #include "os.h"
@@ -20,13 +21,13 @@ struct OutputStream {
   os::Handle handle;
   bool settled;  // whether `buffered` has been decided yet
   bool buffered;
-  char *bytes;  // unbuffered output collects one message here
-  size_t capacity;
+  char *bytes;
+  size_t capacity;  // a multiple of block_size
   size_t used;
 };
 
-char output_bytes[2048];  // room for the dots of a whole read block
-char error_bytes[256];
+char output_bytes[8 * block_size];  // room for the dots of a whole read block
+char error_bytes[block_size];
 OutputStream standard_output{os::standard_output, false, false, output_bytes,
                              sizeof output_bytes, 0};
 OutputStream standard_error{os::standard_error, true, false, error_bytes, sizeof error_bytes, 0};
@@ -37,16 +38,35 @@ void settle(OutputStream &stream) {
   stream.settled = true;
 }
 
-// Console writes that fail are ignored: there is nowhere left to report them.
-void write_out(OutputStream &stream) {
-  if (stream.used > 0) os::write(stream.handle, stream.bytes, stream.used);
-  stream.used = 0;
+// Writes out the first `size` bytes and keeps the rest. Console writes that fail are
+// ignored: there is nowhere left to report them.
+void write_out(OutputStream &stream, size_t size) {
+  if (size == 0) return;
+  os::write(stream.handle, stream.bytes, size);
+  for (size_t i = size; i < stream.used; ++i) stream.bytes[i - size] = stream.bytes[i];
+  stream.used -= size;
+}
+
+// Writes out what a message has left: all of it, or the full blocks of buffered output.
+void end_message(OutputStream &stream) {
+  write_out(stream, stream.buffered ? stream.used / block_size * block_size : stream.used);
 }
 
 void put_byte(OutputStream &stream, char byte) {
   stream.bytes[stream.used++] = byte;
-  const size_t limit = stream.buffered ? block_size : stream.capacity;
-  if (stream.used == limit) write_out(stream);
+  if (stream.used == stream.capacity) write_out(stream, stream.used);
+}
+
+// Puts `count` copies of `byte`, a buffer's room at a time.
+void put_copies(OutputStream &stream, char byte, uint32_t count) {
+  while (count > 0) {
+    const size_t room = stream.capacity - stream.used;
+    const size_t run = count < room ? count : room;
+    for (size_t i = 0; i < run; ++i) stream.bytes[stream.used + i] = byte;
+    stream.used += run;
+    count -= static_cast<uint32_t>(run);
+    if (stream.used == stream.capacity) write_out(stream, stream.used);
+  }
 }
 
 void put_text(OutputStream &stream, const char *text) {
@@ -57,10 +77,6 @@ void put_text(OutputStream &stream, const char *text) {
       put_byte(stream, *text);
     }
   }
-}
-
-void end_message(OutputStream &stream) {
-  if (!stream.buffered) write_out(stream);
 }
 
 }  // namespace
@@ -74,7 +90,12 @@ void print(const char *message) {
 void print_repeated(const char *message, uint32_t times) {
   if (times == 0) return;
   settle(standard_output);
-  for (uint32_t i = 0; i < times; ++i) put_text(standard_output, message);
+  const bool one_plain_character = message[0] != '\0' && message[0] != '\n' && message[1] == '\0';
+  if (one_plain_character) {
+    put_copies(standard_output, message[0], times);
+  } else {
+    for (uint32_t i = 0; i < times; ++i) put_text(standard_output, message);
+  }
   end_message(standard_output);
 }
 
@@ -88,7 +109,7 @@ void report_error(const char *text) {
 }
 
 void exit(int status) {
-  write_out(standard_output);
+  write_out(standard_output, standard_output.used);
   close_text_files();
   os::exit(status);
 }

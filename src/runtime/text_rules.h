@@ -17,29 +17,27 @@ struct Tally {
   bool ends_input;    // a Ctrl-Z was met
 };
 
-// Counts what `bytes` deliver. The work goes in short chunks whose narrow counters the
-// compiler turns into vector code; a chunk holding a Ctrl-Z is gone through byte by byte.
+// Counts what `bytes` deliver. Whole chunks go first: their fixed length and narrow counters
+// let the compiler turn the loop into vector code. The rest, and a chunk that holds a Ctrl-Z,
+// go byte by byte.
 inline Tally tally_text(const uint8_t *bytes, size_t size) {
   constexpr size_t chunk = 128;  // at most 255, so that an 8-bit counter cannot wrap
   size_t dropped = 0;
   size_t done = 0;
-  while (done < size) {
-    const size_t length = size - done < chunk ? size - done : chunk;
+  for (; size - done >= chunk; done += chunk) {
     const uint8_t *part = bytes + done;
     uint8_t returns = 0;
     uint8_t stops = 0;
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = 0; i < chunk; ++i) {
       returns = static_cast<uint8_t>(returns + (part[i] == carriage_return));
       stops = static_cast<uint8_t>(stops | (part[i] == end_of_text));
     }
-    if (stops != 0) {
-      size_t i = 0;
-      for (; part[i] != end_of_text; ++i) dropped += part[i] == carriage_return;
-      const size_t consumed = done + i + 1;
-      return Tally{consumed - 1 - dropped, consumed, true};
-    }
+    if (stops != 0) break;
     dropped += returns;
-    done += length;
+  }
+  for (size_t i = done; i < size; ++i) {
+    if (bytes[i] == end_of_text) return Tally{i - dropped, i + 1, true};
+    dropped += bytes[i] == carriage_return;
   }
   return Tally{size - dropped, size, false};
 }

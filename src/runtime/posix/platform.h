@@ -9,6 +9,6 @@ namespace platform {
 constexpr char newline[] = "\n";
 
 // Bytes a text stream asks of its source at a time.
-constexpr size_t read_block_size = 128 * 1024;
+constexpr size_t read_block_size = 256 * 1024;
 
 }  // namespace platform
