@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too.
 export CXX = clang++
 
-.PHONY: all run test dos dosbox clean FORCE
+.PHONY: all run test dos dosbox bench clean FORCE
 
 all: $(BUILD)/maravox
 
@@ -37,6 +37,11 @@ dosbox: dos
 	cp $(BUILD)/MARAVOX.COM $(BUILD)/dosbox-drive/
 	cp examples/patchlib.dat $(BUILD)/dosbox-drive/PATCHLIB.DAT
 	dosbox -c "mount c $(abspath $(BUILD)/dosbox-drive)" -c "c:" -c "MARAVOX"
+
+# Times the program against cat on a 1 GiB library (made once, in bench/data) and reports its
+# peak memory.
+bench: $(BUILD)/maravox
+	$(BUILD)/maravox_bench $(BUILD)/maravox bench/data
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -19,7 +19,7 @@ struct TextFile {
   bool failed;  // a read of the source failed
   size_t next;  // first byte of `buffer` not yet handed out
   size_t filled;
-  uint8_t buffer[platform::read_block_size];
+  alignas(64) uint8_t buffer[platform::read_block_size];
 };
 
 namespace {
