@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc)
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too.
 export CXX = clang++
 
-.PHONY: all run test dos dosbox bench clean FORCE
+.PHONY: all run test sanitize dos dosbox bench fuzz clean FORCE
+FUZZ_SECONDS ?= 300
 
 all: $(BUILD)/maravox
 
@@ -18,14 +19,23 @@ $(BUILD)/maravox: $(BUILD)/Makefile FORCE
 run: $(BUILD)/maravox
 	cd examples && ../$(BUILD)/maravox
 
-# Every test, on the release build and again under AddressSanitizer and UBSan.
+# Every test, on the release build and again under AddressSanitizer and UBSan, where a short
+# fuzz run joins them.
 test:
 	scripts/install-deps
-	$(MAKE) all
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMARAVOX_SANITIZE=ON
-	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	$(MAKE) all sanitize
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+sanitize:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARAVOX_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+# Fuzzes the text-mode input for FUZZ_SECONDS, keeping what it finds in the build's corpus.
+fuzz: sanitize
+	mkdir -p $(SANITIZE_BUILD)/fuzz-corpus
+	cd $(SANITIZE_BUILD) && tests/text_input_fuzz -max_total_time=$(FUZZ_SECONDS) \
+		fuzz-corpus ../tests/fuzz/seeds
 
 # The DOS program, build/MARAVOX.COM.
 dos: $(BUILD)/Makefile

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,9 +66,11 @@ Outcome run(const std::string &executable, const Folder &folder, Output output,
     _exit(127);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
   Outcome outcome;
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.peak_kib = usage.ru_maxrss;
   outcome.err = read_file(err_path);
   outcome.out = output == Output::with_errors ? outcome.err : read_file(out_path);
   if (output == Output::with_errors) outcome.err.clear();

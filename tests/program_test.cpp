@@ -70,6 +70,12 @@ TEST(Program, ReportsALibraryThatDoesNotOpenAndStopsAfterTheBanner) {
       {"directory",
        [](const Folder &f) { ASSERT_EQ(mkdir((f.path() + "/patchlib.dat").c_str(), 0755), 0); },
        "Is a directory"},
+      // Write-only even for root, who passes file modes.
+      {"no permission",
+       [](const Folder &f) {
+         ASSERT_EQ(symlink("/proc/sys/vm/drop_caches", (f.path() + "/patchlib.dat").c_str()), 0);
+       },
+       "Permission denied"},
   };
   for (const Failure &failure : failures) {
     Folder folder;

@@ -1,0 +1,108 @@
+// Fuzz target: random libraries, read through random splits of the source, must deliver
+// exactly what a plain model of the DOS text rules delivers, and the program must show one
+// dot for every 101 of those characters.
+//
+// Input: a byte n, then n % 8 + 1 bytes of read sizes (each byte + 1), a byte of flags (bit 0:
+// the read at the end fails; the others: which reads are single characters), then the library.
+
+#include "expected_output.h"
+#include "fake_os.h"
+#include "runtime/runtime.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+int maravox_main();  // the program's main, renamed for this build
+
+namespace {
+
+using fake_os::record;
+using fake_os::script;
+
+// What a DOS text stream delivers from `bytes`: no carriage returns, nothing from a Ctrl-Z on.
+std::string model(const std::string &bytes, bool &ends_at_ctrl_z) {
+  std::string delivered;
+  ends_at_ctrl_z = false;
+  for (char byte : bytes) {
+    if (byte == '\x1A') {
+      ends_at_ctrl_z = true;
+      break;
+    }
+    if (byte != '\r') delivered += byte;
+  }
+  return delivered;
+}
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Reads the library through, single characters and whole scans as `pattern` says.
+void read_through(const std::string &delivered, std::uint8_t pattern) {
+  runtime::TextFile *file = runtime::open_text("patchlib.dat");
+  check(file != nullptr);
+  std::size_t at = 0;
+  for (unsigned turn = 0;; ++turn) {
+    signed char c = 0;
+    if ((pattern >> (turn % 7 + 1)) & 1) {
+      if (runtime::scan_char(file, &c) != 1) break;
+      check(at < delivered.size() && static_cast<char>(c) == delivered[at]);
+      ++at;
+    } else {
+      const runtime::Scan scan = runtime::scan_available(file, &c);
+      at += scan.characters;
+      check(at <= delivered.size());
+      if (scan.characters > 0) check(static_cast<char>(c) == delivered[at - 1]);
+      if (scan.reached_end) break;
+    }
+  }
+  check(at == delivered.size());
+  signed char c = 0;
+  check(runtime::scan_char(file, &c) == runtime::end_of_input);
+  runtime::close(file);
+}
+
+int run_program() {
+  record = fake_os::Record{};
+  try {
+    maravox_main();
+  } catch (const fake_os::Exited &exited) {
+    return exited.status;
+  }
+  return -1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::size_t sizes = data[0] % 8 + 1;
+  if (size < 2 + sizes) return 0;
+  script = fake_os::Script{};
+  for (std::size_t i = 0; i < sizes; ++i) script.chunks.push_back(data[1 + i] + 1u);
+  const std::uint8_t flags = data[1 + sizes];
+  script.read_fails_at_end = flags & 1;
+  script.library.assign(reinterpret_cast<const char *>(data) + 2 + sizes, size - 2 - sizes);
+
+  bool ends_at_ctrl_z = false;
+  const std::string delivered = model(script.library, ends_at_ctrl_z);
+  const bool read_fails = script.read_fails_at_end && !ends_at_ctrl_z;
+  read_through(delivered, flags);
+
+  const int status = run_program();
+  const std::size_t dots = delivered.size() / 101;
+  if (read_fails) {
+    check(status == 1);
+    check(fake_os::written_to(os::standard_output) ==
+          expected::banner + expected::loading(dots) + "\n");
+    check(fake_os::written_to(os::standard_error) ==
+          std::string("Patch Library could not be read: ") + fake_os::error_message + "\n");
+  } else {
+    check(status == 0);
+    check(fake_os::written_to(os::standard_output) == expected::complete_run(dots));
+    check(fake_os::written_to(os::standard_error).empty());
+  }
+  return 0;
+}

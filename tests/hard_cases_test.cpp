@@ -1,0 +1,125 @@
+// The built program on hard inputs and faults: a library past 4 GiB, a slow source shown on
+// a terminal, and standard output that cannot be written.
+
+#include "expected_output.h"
+#include "program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using program::Folder;
+using program::Output;
+
+std::string make_sparse_library(const Folder &folder, std::uint64_t size) {
+  const std::string path = folder.path() + "/patchlib.dat";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+  close(fd);
+  return path;
+}
+
+TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
+  Folder middle;
+  make_sparse_library(middle, std::uint64_t{1} << 24);  // fills the read buffer, as a large one
+  const program::Outcome reference = program::run(MARAVOX_PROGRAM, middle);
+  ASSERT_EQ(reference.status, 0);
+
+  Folder large;
+  const std::uint64_t size = (std::uint64_t{1} << 32) + 303;  // NUL bytes, each a character
+  make_sparse_library(large, size);
+  const program::Outcome outcome = program::run(MARAVOX_PROGRAM, large);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  const std::size_t dots = static_cast<std::size_t>(size / 101);
+  EXPECT_EQ(outcome.out.size(), expected::complete_run(dots).size());
+  EXPECT_TRUE(outcome.out == expected::complete_run(dots));
+  EXPECT_LE(outcome.peak_kib, reference.peak_kib + 256) << "memory grew with the library";
+}
+
+// Reads what the terminal shows until `wanted` is there, or the time is up, or it ends.
+bool shows(int terminal, std::string &seen, const std::string &wanted, int milliseconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (seen.find(wanted) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{terminal, POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+    char bytes[4096];
+    const ssize_t got = read(terminal, bytes, sizeof bytes);
+    if (got <= 0) return false;
+    seen.append(bytes, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+TEST(HardCases, OnATerminalTheDotsOfASlowSourceShowAsItsCharactersArrive) {
+  Folder folder;
+  const std::string library = folder.path() + "/patchlib.dat";
+  ASSERT_EQ(mkfifo(library.c_str(), 0644), 0);
+  int terminal = -1, screen = -1;
+  ASSERT_EQ(openpty(&terminal, &screen, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  tcgetattr(screen, &raw);
+  cfmakeraw(&raw);  // the bytes as the program wrote them
+  tcsetattr(screen, TCSANOW, &raw);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(screen, 1);
+    if (chdir(folder.path().c_str()) == 0) execl(MARAVOX_PROGRAM, MARAVOX_PROGRAM, nullptr);
+    _exit(127);
+  }
+  close(screen);
+  const int source = open(library.c_str(), O_WRONLY);  // waits for the program to open it
+  ASSERT_GE(source, 0);
+  std::string seen;
+
+  // 303 characters: the first, then passes 101 and 202 each show a dot. The dot of pass 303
+  // waits for the read that meets the end.
+  ASSERT_EQ(write(source, std::string(303, 'a').data(), 303), 303);
+  const std::string two_dots = expected::banner + expected::loading(2);
+  EXPECT_TRUE(shows(terminal, seen, two_dots, 10000)) << seen;
+  EXPECT_FALSE(shows(terminal, seen, two_dots + ".", 300)) << "a dot came before its pass";
+
+  // 101 more: pass 303 shows its dot now; that of pass 404 waits for the end again.
+  ASSERT_EQ(write(source, std::string(101, 'b').data(), 101), 101);
+  EXPECT_TRUE(shows(terminal, seen, two_dots + ".", 10000)) << seen;
+  EXPECT_FALSE(shows(terminal, seen, two_dots + "..", 300)) << "a dot came before its pass";
+
+  close(source);  // the end of the library: the last pass, then the closing report
+  EXPECT_TRUE(shows(terminal, seen, expected::complete_run(4), 10000)) << seen;
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  EXPECT_EQ(seen, expected::complete_run(4));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(HardCases, StandardOutputThatCannotBeWrittenDoesNotStopTheRun) {
+  for (const Output output : {Output::closed, Output::full_device}) {
+    Folder folder;
+    folder.put("patchlib.dat", std::string(5000, 'x'));
+    const program::Outcome complete = program::run(MARAVOX_PROGRAM, folder, output);
+    EXPECT_EQ(complete.status, 0);
+    EXPECT_EQ(complete.err, "");
+
+    Folder empty;
+    const program::Outcome missing = program::run(MARAVOX_PROGRAM, empty, output);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Patch Library could not be opened: No such file or directory\n");
+  }
+}
+
+}  // namespace
