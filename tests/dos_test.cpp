@@ -16,24 +16,29 @@ namespace {
 
 using program::Folder;
 
+enum class Library { file, missing, directory };
+
 struct DosCase {
   std::string name;
-  std::string library;  // what PATCHLIB.DAT holds, unless missing or a directory
-  bool missing = false;
-  bool directory = false;
+  Library kind;
+  std::string library;   // what PATCHLIB.DAT holds, as a file
+  bool merged;           // standard error goes where standard output goes
   std::string out, err;  // expected, with LF line ends
-  int status = 0;
+  int status;
 };
 
 std::vector<DosCase> dos_cases() {
+  const std::string missing = "Patch Library could not be opened: No such file or directory\n";
   std::vector<DosCase> cases;
   for (const fixtures::Library &library : fixtures::libraries())
-    cases.push_back(
-        {library.name, library.bytes, false, false, expected::complete_run(library.dots), "", 0});
-  cases.push_back({"missing", "", true, false, expected::banner,
-                   "Patch Library could not be opened: No such file or directory\n", 1});
-  cases.push_back({"directory", "", false, true, expected::banner,
+    cases.push_back({library.name, Library::file, library.bytes, false,
+                     expected::complete_run(library.dots), "", 0});
+  cases.push_back({"missing", Library::missing, "", false, expected::banner, missing, 1});
+  cases.push_back({"directory", Library::directory, "", false, expected::banner,
                    "Patch Library could not be opened: Permission denied\n", 1});
+  // The report comes first: the banner still waits in its 512-byte block.
+  cases.push_back({"missing, both streams to one file", Library::missing, "", true,
+                   missing + expected::banner, "", 1});
   return cases;
 }
 
@@ -47,12 +52,13 @@ TEST(Dos, RunsLikeTheLinuxBuildWithDosLineEnds) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string folder = drive.path() + "/" + folder_name(i);
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    if (cases[i].directory) {
+    if (cases[i].kind == Library::directory) {
       ASSERT_EQ(mkdir((folder + "/PATCHLIB.DAT").c_str(), 0755), 0);
-    } else if (!cases[i].missing) {
+    } else if (cases[i].kind == Library::file) {
       drive.put(folder_name(i) + "/PATCHLIB.DAT", cases[i].library);
     }
-    batch += "CD \\" + folder_name(i) + "\r\nC:\\RUNNER.COM C:\\MARAVOX.COM > OUT.TXT\r\n";
+    batch += "CD \\" + folder_name(i) + "\r\nC:\\RUNNER.COM C:\\MARAVOX.COM" +
+             (cases[i].merged ? " /M" : "") + " > OUT.TXT\r\n";
   }
   batch += "EXIT\r\n";
   drive.put("RUN.BAT", batch);
@@ -70,7 +76,9 @@ TEST(Dos, RunsLikeTheLinuxBuildWithDosLineEnds) {
     const DosCase &c = cases[i];
     const std::string folder = drive.path() + "/" + folder_name(i) + "/";
     EXPECT_EQ(program::read_file(folder + "OUT.TXT"), expected::dos_lines(c.out)) << c.name;
-    EXPECT_EQ(program::read_file(folder + "STDERR.TXT"), expected::dos_lines(c.err)) << c.name;
+    if (!c.merged) {
+      EXPECT_EQ(program::read_file(folder + "STDERR.TXT"), expected::dos_lines(c.err)) << c.name;
+    }
     EXPECT_EQ(program::read_file(folder + "EXIT.TXT"), std::to_string(c.status)) << c.name;
   }
 }

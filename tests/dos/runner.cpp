@@ -1,6 +1,7 @@
 // RUNNER.COM, a test aid: `RUNNER program` runs the program with its standard error sent to
 // STDERR.TXT, writes the program's exit code to EXIT.TXT, and exits with that code. DOSBox's
-// shell can redirect standard output but not standard error.
+// shell can redirect standard output but not standard error. `RUNNER program /M` sends
+// standard error where standard output goes instead.
 
 #include "int21.h"
 #include "os.h"
@@ -51,10 +52,17 @@ int main() {
   int used = 0;
   while (from < length && tail[from] != ' ' && tail[from] != '\r' && used + 1 < int{sizeof path})
     path[used++] = tail[from++];
+  while (from < length && tail[from] == ' ') ++from;
+  const bool merge = from + 1 < length && tail[from] == '/' && (tail[from + 1] | 0x20) == 'm';
 
-  const os::Handle errors = create("STDERR.TXT");
-  dos::call(0x4600, static_cast<uint16_t>(errors), os::standard_error, nullptr);
-  os::close(errors);
+  // Force-duplicates a handle onto standard error.
+  if (merge) {
+    dos::call(0x4600, os::standard_output, os::standard_error, nullptr);
+  } else {
+    const os::Handle errors = create("STDERR.TXT");
+    dos::call(0x4600, static_cast<uint16_t>(errors), os::standard_error, nullptr);
+    os::close(errors);
+  }
 
   uint16_t segment;
   asm("movw %%cs, %0" : "=r"(segment));
