@@ -7,7 +7,7 @@ find_program(MARAVOX_DOS_OBJCOPY NAMES objcopy REQUIRED)
 
 set(MARAVOX_DOS_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
     -fno-asynchronous-unwind-tables -fno-stack-protector -nostdlib -Os -std=c++17
-    -Wall -Wextra -Wpedantic -Wshadow)
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
 set(MARAVOX_DOS_DIR ${PROJECT_SOURCE_DIR}/src/runtime/dos)
 
 # maravox_dos_program(TARGET OUTPUT SOURCES file... INCLUDES dir...)
@@ -20,22 +20,23 @@ function(maravox_dos_program target output)
     list(APPEND includes -I${dir})
   endforeach()
   set(objects)
-  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${target}.dir)
+  set(objects_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-objects)
   foreach(source ${MARAVOX_DOS_DIR}/start.S ${arg_SOURCES})
     get_filename_component(name ${source} NAME)
-    set(object ${CMAKE_CURRENT_BINARY_DIR}/${target}.dir/${name}.o)
+    set(object ${objects_dir}/${name}.o)
     if(source MATCHES "\\.S$")
       set(flags -m16)
     else()
       set(flags ${MARAVOX_DOS_FLAGS} ${includes})
     endif()
     add_custom_command(OUTPUT ${object}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${objects_dir}
       COMMAND ${MARAVOX_DOS_CXX} ${flags} -MD -MF ${object}.d -c ${source} -o ${object}
       DEPENDS ${source} DEPFILE ${object}.d
       COMMENT "Compiling ${name} for DOS" VERBATIM)
     list(APPEND objects ${object})
   endforeach()
-  set(image ${CMAKE_CURRENT_BINARY_DIR}/${target}.dir/${target}.elf)
+  set(image ${objects_dir}/${target}.elf)
   add_custom_command(OUTPUT ${output}
     COMMAND ${MARAVOX_DOS_LD} -m elf_i386 --nmagic --no-warn-rwx-segments
             -T ${MARAVOX_DOS_DIR}/com.ld -o ${image} ${objects}

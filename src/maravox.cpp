@@ -38,11 +38,12 @@ void open_files() {
 // Runs `passes` passes of the countdown and returns how many dots they produce: one each
 // time the countdown, having run from 100 to 0, is found at 0 and starts again.
 uint32_t count_down(uint32_t passes) {
-  if (passes <= static_cast<uint32_t>(number)) {
-    number = static_cast<int16_t>(number - passes);
+  const uint32_t left = static_cast<uint32_t>(number);
+  if (passes <= left) {
+    number = static_cast<int16_t>(left - passes);
     return 0;
   }
-  const uint32_t after_first_dot = passes - number - 1;
+  const uint32_t after_first_dot = passes - left - 1;
   number = static_cast<int16_t>(100 - after_first_dot % 101);
   return 1 + after_first_dot / 101;
 }

@@ -42,6 +42,10 @@ std::vector<DosCase> dos_cases() {
   return cases;
 }
 
+TEST(Dos, TheProgramStaysSmall) {
+  EXPECT_LT(program::read_file(MARAVOX_DOS_PROGRAM).size(), 8u * 1024);
+}
+
 std::string folder_name(std::size_t index) { return "C" + std::to_string(100 + index); }
 
 // Runs every case in one DOSBox session and checks what each left behind.
