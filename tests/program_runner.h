@@ -17,7 +17,7 @@ enum class Output {
 struct Outcome {
   std::string out;  // standard output, or both streams for Output::with_errors
   std::string err;
-  int status = -1;  // exit status, or -1 when the program did not exit normally
+  int status = -1;    // exit status, or -1 when the program did not exit normally
   long peak_kib = 0;  // peak resident memory
 };
 
