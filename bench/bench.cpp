@@ -97,43 +97,55 @@ int main(int argc, char **argv) {
 
   run({"cat", library.string()}, large, "/dev/null");  // warms the page cache
   std::vector<double> cat, to_null, to_file;
-  long peak_large = 0;
+  std::vector<double> peak_large;
   for (int round = 0; round < rounds; ++round) {
     cat.push_back(run({"cat", library.string()}, large, "/dev/null").seconds);
     to_null.push_back(run({program}, large, "/dev/null").seconds);
     const Measure file = run({program}, large, output);
     to_file.push_back(file.seconds);
-    peak_large = std::max(peak_large, file.peak_kib);
+    peak_large.push_back(static_cast<double>(file.peak_kib));
   }
-  long peak_small = 0, peak_middle = 0;
-  for (int round = 0; round < 3; ++round) {
-    peak_small = std::max(peak_small, run({program}, small, output).peak_kib);
-    peak_middle = std::max(peak_middle, run({program}, middle, output).peak_kib);
+  std::vector<double> peak_small, peak_middle;
+  for (int round = 0; round < rounds; ++round) {
+    peak_small.push_back(static_cast<double>(run({program}, small, output).peak_kib));
+    peak_middle.push_back(static_cast<double>(run({program}, middle, output).peak_kib));
   }
   fs::remove(output);
 
   const double base = median(cat);
   const double null_ratio = median(to_null) / base, file_ratio = median(to_file) / base;
   const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-  std::printf("\n%d rounds, medians; 1 GiB library from the page cache\n\n", rounds);
-  std::printf("| run                              | result   | ratio | target           |     |\n");
-  std::printf("|----------------------------------|----------|-------|------------------|-----|\n");
-  std::printf("| cat LIB > /dev/null              | %6.3f s |       |                  |     |\n",
-              base);
-  std::printf("| maravox > /dev/null              | %6.3f s | %4.2fx | <= 1.5x cat      | %s |\n",
-              median(to_null), null_ratio, verdict(null_ratio <= 1.5));
-  std::printf("| maravox > regular file           | %6.3f s | %4.2fx | <= 2.0x cat      | %s |\n",
-              median(to_file), file_ratio, verdict(file_ratio <= 2.0));
   // All storage is static; the 256 KiB read buffer is only touched as far as a library fills
-  // it, so memory grows from 1 KiB to a library that fills it, and no further.
-  const long read_buffer_kib = 256, slack_kib = 64;
-  const bool memory_met = peak_large < 4096 && peak_large <= peak_middle + slack_kib &&
-                          peak_large <= peak_small + read_buffer_kib + slack_kib;
-  std::printf("| peak resident memory, 1 KiB lib  | %5ld KiB |       | < 4 MiB; flat    | %s |\n",
-              peak_small, verdict(memory_met));
-  std::printf("| peak resident memory, 16 MiB lib | %5ld KiB |       | past the 256 KiB |     |\n",
-              peak_middle);
-  std::printf("| peak resident memory, 1 GiB lib  | %5ld KiB |       | read buffer      |     |\n",
-              peak_large);
+  // it, so memory grows from 1 KiB to a library that fills it, and no further. Resident
+  // memory varies by some tens of KiB from run to run: medians, with some slack.
+  const double large_kib = median(peak_large), middle_kib = median(peak_middle),
+               small_kib = median(peak_small);
+  const double read_buffer_kib = 256, slack_kib = 64;
+  const bool memory_met = large_kib < 4096 && large_kib <= middle_kib + slack_kib &&
+                          large_kib <= small_kib + read_buffer_kib + slack_kib;
+
+  const auto row = [](const char *what, const char *format, double value, const char *ratio,
+                      const char *target, const char *verdict) {
+    char result[32];
+    std::snprintf(result, sizeof result, format, value);
+    std::printf("| %-32s | %10s | %5s | %-18s | %-6s |\n", what, result, ratio, target, verdict);
+  };
+  char null_text[16], file_text[16];
+  std::snprintf(null_text, sizeof null_text, "%.2fx", null_ratio);
+  std::snprintf(file_text, sizeof file_text, "%.2fx", file_ratio);
+  std::printf("\n%d rounds, medians; libraries from the page cache\n\n", rounds);
+  std::printf("| %-32s | %10s | %5s | %-18s | %-6s |\n", "run", "result", "ratio", "target", "");
+  std::printf("|%s|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(7, '-').c_str(), std::string(20, '-').c_str(),
+              std::string(8, '-').c_str());
+  row("cat LIB > /dev/null", "%.3f s", base, "", "", "");
+  row("maravox > /dev/null", "%.3f s", median(to_null), null_text, "<= 1.5x cat",
+      verdict(null_ratio <= 1.5));
+  row("maravox > regular file", "%.3f s", median(to_file), file_text, "<= 2.0x cat",
+      verdict(file_ratio <= 2.0));
+  row("peak resident memory, 1 KiB lib", "%.0f KiB", small_kib, "", "< 4 MiB; flat past",
+      verdict(memory_met));
+  row("peak resident memory, 16 MiB lib", "%.0f KiB", middle_kib, "", "the 256 KiB read", "");
+  row("peak resident memory, 1 GiB lib", "%.0f KiB", large_kib, "", "buffer", "");
   return null_ratio <= 1.5 && file_ratio <= 2.0 && memory_met ? 0 : 1;
 }
