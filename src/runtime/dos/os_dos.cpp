@@ -65,7 +65,7 @@ const char *last_error_message() {
   case 8:
     return "Not enough memory";
   default:
-    return "Error";
+    return "Unknown error";
   }
 }
 
