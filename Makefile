@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too.
 export CXX = clang++
 
-.PHONY: all run test sanitize dos dosbox bench fuzz clean FORCE
+.PHONY: all run test sanitize dos dosbox windows wine bench fuzz clean FORCE
 FUZZ_SECONDS ?= 300
 
 all: $(BUILD)/maravox
@@ -47,6 +47,14 @@ dosbox: dos
 	cp $(BUILD)/MARAVOX.COM $(BUILD)/dosbox-drive/
 	cp examples/patchlib.dat $(BUILD)/dosbox-drive/PATCHLIB.DAT
 	dosbox -c "mount c $(abspath $(BUILD)/dosbox-drive)" -c "c:" -c "MARAVOX"
+
+# The Windows program, build/maravox.exe.
+windows: $(BUILD)/Makefile
+	cmake --build $(BUILD) --target windows
+
+# Runs the Windows program under Wine, on the sample library.
+wine: $(BUILD)/Makefile
+	cmake --build $(BUILD) --target wine
 
 # Times the program against cat on a 1 GiB library (made once, in bench/data) and reports its
 # peak memory.

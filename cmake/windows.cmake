@@ -1,0 +1,74 @@
+# Native Windows console programs, cross-compiled with mingw-w64 from the same sources as the
+# Linux program, on the Win32 back end: kernel32 alone, no C or C++ runtime.
+
+find_program(MARAVOX_WINDOWS_CXX NAMES x86_64-w64-mingw32-g++ REQUIRED)
+find_program(MARAVOX_WINDOWS_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+# Wine's 64-bit loader and its server are not on PATH in Debian. Without them running the
+# program fails, rather than nothing being run.
+find_program(MARAVOX_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+find_program(MARAVOX_WINESERVER NAMES wineserver PATHS /usr/lib/wine)
+foreach(tool WINE WINESERVER)
+  if(NOT MARAVOX_${tool})
+    string(TOLOWER ${tool} MARAVOX_${tool})
+  endif()
+endforeach()
+
+set(MARAVOX_WINDOWS_FLAGS -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+    -fno-stack-protector -nostdlib -O2 -std=c++17
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
+set(MARAVOX_WINDOWS_DIR ${PROJECT_SOURCE_DIR}/src/runtime/windows)
+# Wine's own prefix for this build, so that no home folder is touched.
+set(MARAVOX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+
+# maravox_windows_program(TARGET OUTPUT SOURCES file... INCLUDES dir...)
+# Links SOURCES, after the Windows startup, into the console program OUTPUT and names the
+# build TARGET.
+function(maravox_windows_program target output)
+  cmake_parse_arguments(arg "" "" "SOURCES;INCLUDES" ${ARGN})
+  set(includes -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/src/runtime
+      -I${MARAVOX_WINDOWS_DIR})
+  foreach(dir ${arg_INCLUDES})
+    list(APPEND includes -I${dir})
+  endforeach()
+  set(objects)
+  set(objects_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-objects)
+  foreach(source ${MARAVOX_WINDOWS_DIR}/start.S ${arg_SOURCES})
+    get_filename_component(name ${source} NAME)
+    set(object ${objects_dir}/${name}.o)
+    if(source MATCHES "\\.S$")
+      set(flags)
+    else()
+      set(flags ${MARAVOX_WINDOWS_FLAGS} ${includes})
+    endif()
+    add_custom_command(OUTPUT ${object}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${objects_dir}
+      COMMAND ${MARAVOX_WINDOWS_CXX} ${flags} -MD -MF ${object}.d -c ${source} -o ${object}
+      DEPENDS ${source} DEPFILE ${object}.d
+      COMMENT "Compiling ${name} for Windows" VERBATIM)
+    list(APPEND objects ${object})
+  endforeach()
+  # Linked under a name of its own and then copied: CMake takes a dependency on "NAME.exe"
+  # for one on the target NAME, which would hide the program behind the Linux build's.
+  set(image ${objects_dir}/${target}.image)
+  add_custom_command(OUTPUT ${image} BYPRODUCTS ${output}
+    COMMAND ${MARAVOX_WINDOWS_CXX} -nostdlib -s -Wl,--entry=start -Wl,--subsystem,console
+            -o ${image} ${objects} -lkernel32
+    COMMAND ${CMAKE_COMMAND} -E copy ${image} ${output}
+    DEPENDS ${objects}
+    COMMENT "Linking ${output}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${image})
+endfunction()
+
+set(MARAVOX_WINDOWS_RUNTIME ${PROJECT_SOURCE_DIR}/src/runtime/console.cpp
+    ${PROJECT_SOURCE_DIR}/src/runtime/text_file.cpp ${MARAVOX_WINDOWS_DIR}/os_windows.cpp)
+
+maravox_windows_program(windows ${CMAKE_BINARY_DIR}/maravox.exe
+  SOURCES ${PROJECT_SOURCE_DIR}/src/maravox.cpp ${MARAVOX_WINDOWS_RUNTIME}
+  INCLUDES ${CMAKE_BINARY_DIR}/generated)
+
+# Runs the program under Wine on the sample library.
+add_custom_target(wine
+  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${MARAVOX_WINE_PREFIX} WINEDEBUG=-all
+          ${MARAVOX_WINE} ${CMAKE_BINARY_DIR}/maravox.exe
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/examples
+  DEPENDS windows USES_TERMINAL VERBATIM)

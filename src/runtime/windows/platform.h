@@ -1,0 +1,14 @@
+// Sizes and conventions of the Windows build.
+#pragma once
+
+#include <stddef.h>
+
+namespace platform {
+
+// A newline in a text stream goes out as carriage return and line feed.
+constexpr char newline[] = "\r\n";
+
+// Bytes a text stream asks of its source at a time.
+constexpr size_t read_block_size = 256 * 1024;
+
+}  // namespace platform
