@@ -61,6 +61,9 @@ Outcome run(const std::string &executable, const Folder &folder, Output output,
     case Output::full_device:
       dup2(open("/dev/full", O_WRONLY), 1);
       break;
+    case Output::null_device:
+      dup2(open("/dev/null", O_WRONLY), 1);
+      break;
     }
     if (chdir(folder.path().c_str()) == 0) execv(executable.c_str(), argv.data());
     _exit(127);

@@ -12,6 +12,7 @@ enum class Output {
   with_errors,  // the same file as standard error
   closed,
   full_device,  // /dev/full: every write fails
+  null_device,  // /dev/null
 };
 
 struct Outcome {

@@ -1,0 +1,192 @@
+// The Windows program under Wine: the same libraries and failures as the Linux and DOS builds,
+// with CR LF line ends, and how its standard output is buffered.
+
+#include "expected_output.h"
+#include "libraries.h"
+#include "program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using expected::dos_lines;
+using program::Folder;
+using program::Output;
+
+const std::string maravox = MARAVOX_WINDOWS_PROGRAM;
+
+// Runs `command` in `folder`, with Wine quiet and in the build's own prefix.
+program::Outcome run(const Folder &folder, const std::vector<std::string> &command,
+                     Output output = Output::file) {
+  setenv("WINEPREFIX", WINE_PREFIX, 1);
+  setenv("WINEDEBUG", "-all", 1);
+  return program::run(command[0], folder, output, {command.begin() + 1, command.end()});
+}
+
+// A Linux path as Windows programs under Wine name it, on drive Z:. Wine quotes it in the
+// command line it makes from the arguments, should it hold a blank.
+std::string windows_path(std::string path) {
+  for (char &c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
+TEST(Windows, ImportsFromKernel32Alone) {
+  Folder folder;
+  const program::Outcome dump =
+      program::run(OBJDUMP_PROGRAM, folder, Output::file, {"-p", maravox});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  std::vector<std::string> dlls;
+  const std::regex dll_line(R"(DLL Name: (\S+))");
+  for (std::sregex_iterator at(dump.out.begin(), dump.out.end(), dll_line), end; at != end; ++at)
+    dlls.push_back((*at)[1]);
+  EXPECT_EQ(dlls, std::vector<std::string>{"KERNEL32.dll"});
+}
+
+TEST(Windows, ShowsOneDotPer101CharactersTheLibraryDelivers) {
+  for (const fixtures::Library &library : fixtures::libraries()) {
+    Folder folder;
+    folder.put("patchlib.dat", library.bytes);
+    const program::Outcome outcome = run(folder, {WINE_PROGRAM, maravox});
+    EXPECT_EQ(outcome.out, dos_lines(expected::complete_run(library.dots))) << library.name;
+    EXPECT_EQ(outcome.err, "") << library.name;
+    EXPECT_EQ(outcome.status, 0) << library.name;
+  }
+}
+
+struct Failure {
+  const char *name;
+  void (*prepare)(const Folder &);
+  std::vector<std::string> command;
+  std::string reason;
+};
+
+TEST(Windows, ReportsALibraryThatDoesNotOpenAndStopsAfterTheBanner) {
+  const auto library = [](const Folder &f) { f.put("patchlib.dat", std::string(500, 'a')); };
+  const Failure failures[] = {
+      {"missing", [](const Folder &) {}, {WINE_PROGRAM, maravox}, "No such file or directory"},
+      {"directory",
+       [](const Folder &f) { ASSERT_EQ(mkdir((f.path() + "/patchlib.dat").c_str(), 0755), 0); },
+       {WINE_PROGRAM, maravox},
+       "Permission denied"},
+      {"held by a program that shares it with nobody",
+       library,
+       {WINE_PROGRAM, WINDOWS_HOLDER_PROGRAM, "alone", windows_path(maravox)},
+       "Permission denied"},
+  };
+  for (const Failure &failure : failures) {
+    Folder folder;
+    failure.prepare(folder);
+    const program::Outcome outcome = run(folder, failure.command);
+    EXPECT_EQ(outcome.out, dos_lines(expected::banner)) << failure.name;
+    EXPECT_EQ(outcome.err, dos_lines("Patch Library could not be opened: " + failure.reason + "\n"))
+        << failure.name;
+    EXPECT_EQ(outcome.status, 1) << failure.name;
+  }
+}
+
+TEST(Windows, ReadsALibraryThatAnotherProgramHasOpenForWriting) {
+  Folder folder;
+  folder.put("patchlib.dat", std::string(500, 'a'));
+  const program::Outcome outcome =
+      run(folder, {WINE_PROGRAM, WINDOWS_HOLDER_PROGRAM, "writing", windows_path(maravox)});
+  EXPECT_EQ(outcome.out, dos_lines(expected::complete_run(4)));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// Wine reads /proc/self/mem from its start as a device that is not ready: an error outside the
+// table, told in the system's own words on one line.
+TEST(Windows, ReportsALibraryWhoseReadFailsAndStops) {
+  Folder folder;
+  ASSERT_EQ(symlink("/proc/self/mem", (folder.path() + "/patchlib.dat").c_str()), 0);
+  const program::Outcome outcome = run(folder, {WINE_PROGRAM, maravox});
+  EXPECT_EQ(outcome.out, dos_lines(expected::banner + expected::loading(0) + "\n"));
+  EXPECT_EQ(outcome.err, dos_lines("Patch Library could not be read: Not ready\n"));
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST(Windows, InAFileTheReportComesBeforeTheBufferedBanner) {
+  Folder folder;
+  const program::Outcome outcome = run(folder, {WINE_PROGRAM, maravox}, Output::with_errors);
+  EXPECT_EQ(outcome.out,
+            dos_lines("Patch Library could not be opened: No such file or directory\n" +
+                      expected::banner));
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// `hex` as strace -xx shows bytes: \x and two hex digits each.
+std::string unhex(const std::string &hex) {
+  std::string bytes;
+  for (std::size_t at = 0; at + 4 <= hex.size(); at += 4)
+    bytes += static_cast<char>(std::stoi(hex.substr(at + 2, 2), nullptr, 16));
+  return bytes;
+}
+
+// The bytes of each write to the null device, from a trace by strace -xx -y.
+std::vector<std::string> writes_to_null_device(const std::string &trace) {
+  std::vector<std::string> writes;
+  const std::regex write_call(R"re(write\(\d+<((?:\\x[0-9a-f]{2})*)>, "((?:\\x[0-9a-f]{2})*)")re");
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch call;
+    if (std::regex_search(line, call, write_call) && unhex(call[1]) == "/dev/null")
+      writes.push_back(unhex(call[2]));
+  }
+  return writes;
+}
+
+bool only_dots(const std::string &text) {
+  return !text.empty() && text.find_first_not_of('.') == std::string::npos;
+}
+
+// Unbuffered: every message is a write of its own, and the dots of each read block go out
+// as the block is counted. A library of several blocks shows them in several writes.
+TEST(Windows, OnTheNullDeviceEveryMessageAndEveryBlocksDotsGoOutAtOnce) {
+  Folder folder;
+  const std::size_t characters = 600 * 1024;
+  folder.put("patchlib.dat", std::string(characters, 'a'));
+  const std::string trace = folder.path() + "/trace";
+  const program::Outcome outcome =
+      run(folder,
+          {STRACE_PROGRAM, "-f", "-qq", "-y", "-xx", "-s", "100000", "-e", "trace=write", "-e",
+           "signal=none", "-o", trace, WINE_PROGRAM, maravox},
+          Output::null_device);
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+
+  std::vector<std::string> messages;
+  const std::string banner = dos_lines(expected::banner);
+  for (std::size_t from = 0; from < banner.size();) {  // one message a line
+    const std::size_t end = banner.find("\r\n", from) + 2;
+    messages.push_back(banner.substr(from, end - from));
+    from = end;
+  }
+  messages.push_back(dos_lines(expected::loading(0)));
+  const std::vector<std::string> closing{
+      "\r\n", dos_lines("\nError on Interupt Tonelark (TM) not found!\n"), "Program ended.\r\n",
+      dos_lines("Questions, Comments?  Please contact me at " MARAVOX_CONTACT ".\n")};
+
+  const std::vector<std::string> writes = writes_to_null_device(program::read_file(trace));
+  ASSERT_GE(writes.size(), messages.size() + closing.size() + 2);
+  const auto dots_begin = writes.begin() + static_cast<std::ptrdiff_t>(messages.size());
+  const auto dots_end = writes.end() - static_cast<std::ptrdiff_t>(closing.size());
+  EXPECT_EQ(std::vector<std::string>(writes.begin(), dots_begin), messages);
+  EXPECT_EQ(std::vector<std::string>(dots_end, writes.end()), closing);
+  std::size_t dots = 0;
+  for (auto at = dots_begin; at != dots_end; ++at) {
+    EXPECT_TRUE(only_dots(*at)) << at->substr(0, 100);
+    dots += at->size();
+  }
+  EXPECT_EQ(dots, characters / 101);
+}
+
+}  // namespace
