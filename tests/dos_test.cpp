@@ -1,7 +1,6 @@
 // The DOS program under DOSBox, run through RUNNER.COM, which catches standard error and the
-// exit code. Each test is one DOSBox session on drive C: (a host folder), with FAT floppy
-// images made by mtools where a case needs what a host folder cannot give: a read-only file, a
-// full disk.
+// exit code. Each test is one DOSBox session on drive C:, a host folder, with a FAT floppy
+// image made by mtools where a case needs a full disk.
 
 #include "expected_output.h"
 #include "libraries.h"
@@ -12,13 +11,14 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
 using program::Folder;
 
-// A normal session takes about a second; a hung guest is ended well before ctest would.
+// A normal session takes about a second; a hung guest ignores SIGTERM, so it gets SIGKILL.
 constexpr int dosbox_seconds = 10;
 
 enum class Library { file, missing, directory };
@@ -60,52 +60,56 @@ std::vector<DosCase> dos_cases() {
 // Runs `command`, a shell command line; true when it succeeded.
 bool shell(const std::string &command) { return std::system(command.c_str()) == 0; }
 
-// A FAT floppy image holding `files`; those named in `read_only` get the read-only attribute.
 struct ImageFile {
   std::string name;
   std::string bytes;
 };
 
+// A FAT floppy image of the given mformat size, holding `files`.
 std::string make_image(const Folder &folder, const std::string &name, const char *format,
-                       const std::vector<ImageFile> &files,
-                       const std::vector<std::string> &read_only = {}) {
+                       const std::vector<ImageFile> &files) {
   const std::string image = folder.path() + "/" + name;
   EXPECT_TRUE(shell("mformat -C -f " + std::string(format) + " -i '" + image + "' ::"));
   for (const ImageFile &file : files) {
     const std::string host = folder.put(name + ".part", file.bytes);
     EXPECT_TRUE(shell("mcopy -i '" + image + "' '" + host + "' ::" + file.name));
   }
-  for (const std::string &file : read_only)
-    EXPECT_TRUE(shell("mattrib -i '" + image + "' +r ::" + file));
   return image;
 }
 
-// A file on an image, as mtools reads it.
-std::string image_file(const Folder &folder, const std::string &image, const std::string &name) {
-  const std::string host = folder.path() + "/copied-" + name;
-  EXPECT_TRUE(shell("mcopy -n -i '" + image + "' ::" + name + " '" + host + "'"));
-  return program::read_file(host);
-}
+struct Session {
+  std::vector<std::string> images;     // mounted as floppies from D: on
+  std::vector<std::string> read_only;  // files on C: that no one may write to, not even root
+};
 
 // Runs `batch` in one DOSBox session with C: on `drive`, which gets MARAVOX.COM and
-// RUNNER.COM, and each of `images` mounted as a floppy from D: on.
-void run_dosbox(const Folder &drive, const std::string &batch,
-                const std::vector<std::string> &images = {}) {
+// RUNNER.COM. Read-only files are bind-mounted read-only over themselves, in a mount
+// namespace of the session's own: DOSBox does not honour the read-only attribute on its FAT
+// images, but a host file it cannot open for writing it refuses to open so.
+void run_dosbox(const Folder &drive, const std::string &batch, const Session &session = {}) {
   drive.put("RUN.BAT", "@ECHO OFF\r\n" + batch + "EXIT\r\n");
   drive.put("MARAVOX.COM", program::read_file(MARAVOX_DOS_PROGRAM));
   drive.put("RUNNER.COM", program::read_file(DOS_RUNNER_PROGRAM));
+  std::string script = "set -e\n";
+  for (const std::string &file : session.read_only) {
+    const std::string path = "'" + drive.path() + "/" + file + "'";
+    script += "mount --bind " + path + " " + path + "\nmount -o remount,bind,ro " + path + "\n";
+  }
   std::string mounts = " -c 'mount c " + drive.path() + "'";
   char letter = 'd';
-  for (const std::string &image : images)
+  for (const std::string &image : session.images)
     mounts += " -c 'imgmount " + std::string(1, letter++) + " " + image + " -t floppy'";
+  script += "HOME='" + drive.path() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+            "exec timeout -s KILL " + std::to_string(dosbox_seconds) + " " DOSBOX_PROGRAM +
+            " -conf " + DOSBOX_CONFIG + mounts + " -c c: -c RUN.BAT\n";
+  const std::string script_path = drive.put("dosbox.sh", script);
   const std::string log = drive.path() + "/dosbox.log";
-  const int status = std::system(("HOME='" + drive.path() +
-                                  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL " +
-                                  std::to_string(dosbox_seconds) + " " DOSBOX_PROGRAM " -conf " +
-                                  DOSBOX_CONFIG + mounts + " -c c: -c RUN.BAT > '" + log + "' 2>&1")
+  const int status = std::system(((session.read_only.empty() ? "sh '" : "unshare -Urm sh '") +
+                                  script_path + "' > '" + log + "' 2>&1")
                                      .c_str());
-  ASSERT_EQ(status, 0) << "DOSBox did not finish within " << dosbox_seconds
-                       << " s: " << program::read_file(log);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 137)
+      << "DOSBox did not finish within " << dosbox_seconds << " s";
+  ASSERT_EQ(status, 0) << "DOSBox failed: " << program::read_file(log);
 }
 
 std::string folder_name(std::size_t index) { return "C" + std::to_string(100 + index); }
@@ -144,18 +148,20 @@ TEST(Dos, RunsLikeTheLinuxBuildWithDosLineEnds) {
   }
 }
 
-// A library that DOS will not let anyone write to opens and reads like any other.
-TEST(Dos, ReadsALibraryMarkedReadOnly) {
+// A library that cannot be written to opens and reads like any other.
+TEST(Dos, ReadsALibraryThatCannotBeWritten) {
   const std::string lines = expected::times("a\r\n", 101);  // 202 characters: 2 dots
   Folder drive;
-  const std::string image =
-      make_image(drive, "READONLY.IMG", "1440", {{"PATCHLIB.DAT", lines}}, {"PATCHLIB.DAT"});
-  ASSERT_NO_FATAL_FAILURE(
-      run_dosbox(drive, "D:\r\nC:\\RUNNER.COM C:\\MARAVOX.COM > OUT.TXT\r\n", {image}));
-  EXPECT_EQ(image_file(drive, image, "OUT.TXT"), expected::dos_lines(expected::complete_run(2)));
-  EXPECT_EQ(image_file(drive, image, "STDERR.TXT"), "");
-  EXPECT_EQ(image_file(drive, image, "EXIT.TXT"), "0");
-  EXPECT_EQ(image_file(drive, image, "PATCHLIB.DAT"), lines);
+  ASSERT_EQ(mkdir((drive.path() + "/LOCKED").c_str(), 0755), 0);
+  drive.put("LOCKED/PATCHLIB.DAT", lines);
+  ASSERT_NO_FATAL_FAILURE(run_dosbox(drive,
+                                     "CD \\LOCKED\r\nC:\\RUNNER.COM C:\\MARAVOX.COM > OUT.TXT\r\n",
+                                     {{}, {"LOCKED/PATCHLIB.DAT"}}));
+  const std::string folder = drive.path() + "/LOCKED/";
+  EXPECT_EQ(program::read_file(folder + "OUT.TXT"), expected::dos_lines(expected::complete_run(2)));
+  EXPECT_EQ(program::read_file(folder + "STDERR.TXT"), "");
+  EXPECT_EQ(program::read_file(folder + "EXIT.TXT"), "0");
+  EXPECT_EQ(program::read_file(folder + "PATCHLIB.DAT"), lines);
 }
 
 // Writes that a full disk answers with no bytes end each message; the run goes on to its end.
@@ -164,7 +170,7 @@ TEST(Dos, RunsToTheEndWithStandardOutputOnAFullDisk) {
   // A 360 KiB floppy taken up by one file.
   const std::string image =
       make_image(drive, "FULL.IMG", "360", {{"FILLER.BIN", std::string(362496, 'F')}});
-  ASSERT_TRUE(shell("minfo -i '" + image + "' :: > /dev/null"));
+  ASSERT_TRUE(shell("mdir -i '" + image + "' :: | grep -q ' 0 bytes free'")) << "not full";
   ASSERT_EQ(mkdir((drive.path() + "/LOADS").c_str(), 0755), 0);
   drive.put("LOADS/PATCHLIB.DAT", std::string(101 * 3000, 'a'));  // several blocks of dots
   ASSERT_EQ(mkdir((drive.path() + "/MISSING").c_str(), 0755), 0);
@@ -172,7 +178,7 @@ TEST(Dos, RunsToTheEndWithStandardOutputOnAFullDisk) {
       run_dosbox(drive,
                  "CD \\LOADS\r\nC:\\RUNNER.COM C:\\MARAVOX.COM > D:\\OUT.TXT\r\n"
                  "CD \\MISSING\r\nC:\\RUNNER.COM C:\\MARAVOX.COM > D:\\O.TXT\r\n",
-                 {image}));
+                 {{image}, {}}));
   EXPECT_EQ(program::read_file(drive.path() + "/LOADS/STDERR.TXT"), "");
   EXPECT_EQ(program::read_file(drive.path() + "/LOADS/EXIT.TXT"), "0");
   EXPECT_EQ(program::read_file(drive.path() + "/MISSING/STDERR.TXT"),
