@@ -45,6 +45,10 @@ std::vector<DosCase> dos_cases() {
                    opened + "Permission denied\n", 1});
   cases.push_back({"no free handle", Library::file, "abc", "/H", expected::banner,
                    opened + "Too many open files\n", 1});
+  // A read that fails is not the end of the library.
+  cases.push_back({"read fails", Library::file, std::string(500, 'a'), "/R",
+                   expected::banner + expected::loading(0) + "\n",
+                   "Patch Library could not be read: Permission denied\n", 1});
   // The report comes first: the banner still waits in its 512-byte block.
   cases.push_back({"missing, both streams to one file", Library::missing, "", "/M",
                    missing + expected::banner, "", 1});

@@ -4,7 +4,8 @@
 //   /M  sends standard error where standard output goes instead of to STDERR.TXT;
 //   /H  leaves the program no free file handle, so that its first open fails;
 //   /D  fills the free memory with a non-zero pattern first, as DOS leaves it after other
-//       programs, where DOSBox starts with it zeroed.
+//       programs, where DOSBox starts with it zeroed;
+//   /R  makes every read of a file the program opened fail (read_fault.S).
 
 #include "int21.h"
 #include "os.h"
@@ -12,6 +13,8 @@
 #include <stdint.h>
 
 extern "C" int run_program(const char *path, const void *parameters);
+extern "C" void install_read_fault();
+extern "C" void remove_read_fault();
 
 namespace {
 
@@ -21,6 +24,7 @@ struct Options {
   bool merge_errors;
   bool no_free_handle;
   bool dirty_memory;
+  bool failing_reads;
 };
 
 struct [[gnu::packed]] ExecParameters {
@@ -41,7 +45,7 @@ Options read_command_tail() {
   int used = 0;
   while (from < length && tail[from] != ' ' && tail[from] != '\r' && used + 1 < int{sizeof path})
     path[used++] = tail[from++];
-  Options options{false, false, false};
+  Options options{false, false, false, false};
   for (; from + 1 < length; ++from) {
     if (tail[from] != '/') continue;
     switch (tail[from + 1] | 0x20) {
@@ -53,6 +57,9 @@ Options read_command_tail() {
       break;
     case 'd':
       options.dirty_memory = true;
+      break;
+    case 'r':
+      options.failing_reads = true;
       break;
     }
   }
@@ -160,7 +167,9 @@ int main() {
       segment, 0x5C,
       segment, 0x6C,
       segment};
+  if (options.failing_reads) install_read_fault();
   const int status = run_program(path, &parameters);
+  if (options.failing_reads) remove_read_fault();
 
   const os::Handle exit_file = create("EXIT.TXT");
   write_number(exit_file, status < 0 ? 255 : status);
