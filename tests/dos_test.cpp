@@ -27,7 +27,7 @@ struct DosCase {
   std::string name;
   Library kind;
   std::string library;   // what PATCHLIB.DAT holds, as a file
-  std::string options;   // RUNNER's: /M merges standard error into standard output
+  std::string options;   // for RUNNER: /M, /H, /D or /R (see tests/dos/runner.cpp)
   std::string out, err;  // expected, with LF line ends
   int status;
 };
