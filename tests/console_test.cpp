@@ -1,7 +1,9 @@
 // Console output: buffering by device kind, the error report, and what exit writes out.
 // The console settles its buffering once per process: ctest runs each test in its own.
+// Built twice: on the Linux build's newline and on the DOS build's CR LF.
 
 #include "fake_os.h"
+#include "platform.h"
 #include "runtime/runtime.h"
 
 #include <gtest/gtest.h>
@@ -23,23 +25,51 @@ int exit_status(int status) {
   return -1;
 }
 
+// `text` as it goes out: each newline as the platform's own.
+std::string lines(const std::string &text) {
+  std::string out;
+  for (const char c : text) out += c == '\n' ? std::string(platform::newline) : std::string(1, c);
+  return out;
+}
+
+// Lines of 63 characters and a newline: a newline falls on either side of many block edges.
+std::string long_text(std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i)
+    text += i % 64 == 63 ? '\n' : static_cast<char>('a' + i % 26);
+  return text;
+}
+
+std::string repeated(const std::string &piece, std::size_t count) {
+  std::string all;
+  for (std::size_t i = 0; i < count; ++i) all += piece;
+  return all;
+}
+
+// Checks that every write but the last, which exit made, was of whole 512-byte blocks.
+void expect_whole_blocks_until_exit() {
+  for (std::size_t i = 0; i + 1 < record.writes.size(); ++i)
+    EXPECT_EQ(record.writes[i].second.size() % 512, 0u) << "write " << i;
+}
+
 TEST(Console, OffADeviceStandardOutputGoesOutIn512ByteBlocksAndAtExit) {
   script.stdout_is_device = false;
   const std::string line(99, 'x');
   for (int i = 0; i < 6; ++i) runtime::print((line + "\n").c_str());
+  std::string expected;
+  for (int i = 0; i < 6; ++i) expected += lines(line + "\n");
   ASSERT_EQ(record.writes.size(), 1u);
   EXPECT_EQ(record.writes[0].second.size(), 512u);
 
   runtime::report_error("Patch Library could not be opened");
   ASSERT_EQ(record.writes.size(), 2u);
   EXPECT_EQ(record.writes[1].first, os::standard_error);
-  EXPECT_EQ(record.writes[1].second, "Patch Library could not be opened: Scripted failure\n");
+  EXPECT_EQ(record.writes[1].second,
+            lines("Patch Library could not be opened: Scripted failure\n"));
 
   EXPECT_EQ(exit_status(1), 1);
   ASSERT_EQ(record.writes.size(), 3u);
-  EXPECT_EQ(record.writes[2].second.size(), 600u - 512u);
-  std::string expected;
-  for (int i = 0; i < 6; ++i) expected += line + "\n";
+  EXPECT_EQ(record.writes[2].second.size(), expected.size() - 512u);
   EXPECT_EQ(written_to(os::standard_output), expected);
 }
 
@@ -54,6 +84,20 @@ TEST(Console, OffADeviceTheBlocksThatOneMessageFillsGoOutInOneWrite) {
   EXPECT_EQ(written_to(os::standard_output), std::string(1100, 'y') + std::string(2000, '.'));
 }
 
+TEST(Console, OffADeviceMessagesLongerThanTheBufferGoOutWhole) {
+  script.stdout_is_device = false;
+  const std::string text = long_text(20000);
+  runtime::print(text.c_str());
+  runtime::print_repeated("ab\n", 3000);
+  runtime::print_repeated("\n", 5000);
+  runtime::print_repeated(".", 30000);
+  EXPECT_EQ(exit_status(0), 0);
+  expect_whole_blocks_until_exit();
+  EXPECT_EQ(written_to(os::standard_output),
+            lines(text + repeated("ab\n", 3000) + std::string(5000, '\n')) +
+                std::string(30000, '.'));
+}
+
 TEST(Console, OnADeviceEveryMessageGoesOutAtOnceAndVerbatim) {
   script.stdout_is_device = true;
   runtime::print("100% done %s\n");
@@ -61,11 +105,23 @@ TEST(Console, OnADeviceEveryMessageGoesOutAtOnceAndVerbatim) {
   runtime::print_repeated(".", 2596);  // the dots of a whole read block
   runtime::print_repeated("\n", 2);
   ASSERT_EQ(record.writes.size(), 3u);
-  EXPECT_EQ(record.writes[0].second, "100% done %s\n");
+  EXPECT_EQ(record.writes[0].second, lines("100% done %s\n"));
   EXPECT_EQ(record.writes[1].second, std::string(2596, '.'));
-  EXPECT_EQ(record.writes[2].second, "\n\n");
+  EXPECT_EQ(record.writes[2].second, lines("\n\n"));
   EXPECT_EQ(exit_status(0), 0);
   EXPECT_EQ(record.writes.size(), 3u);
+}
+
+TEST(Console, OnADeviceMessagesLongerThanTheBufferGoOutWholeAtOnce) {
+  script.stdout_is_device = true;
+  const std::string text = long_text(20000);
+  runtime::print(text.c_str());
+  EXPECT_EQ(written_to(os::standard_output), lines(text));
+  runtime::print_repeated("ab\n", 3000);
+  EXPECT_EQ(written_to(os::standard_output), lines(text + repeated("ab\n", 3000)));
+  const std::size_t writes = record.writes.size();
+  EXPECT_EQ(exit_status(0), 0);
+  EXPECT_EQ(record.writes.size(), writes) << "exit found output left over";
 }
 
 TEST(Console, ExitClosesTheOpenLibrary) {

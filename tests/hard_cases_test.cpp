@@ -19,6 +19,7 @@
 
 namespace {
 
+using program::Closed;
 using program::Folder;
 using program::Output;
 
@@ -39,7 +40,9 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
   Folder large;
   const std::uint64_t size = (std::uint64_t{1} << 32) + 303;  // NUL bytes, each a character
   make_sparse_library(large, size);
-  const program::Outcome outcome = program::run(MARAVOX_PROGRAM, large);
+  // About 40 s under the sanitizers.
+  const program::Outcome outcome = program::run(MARAVOX_PROGRAM, large, Output::file, {},
+                                                Closed::none, std::chrono::seconds(150));
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   const std::size_t dots = static_cast<std::size_t>(size / 101);
@@ -101,7 +104,7 @@ TEST(HardCases, OnATerminalTheDotsOfASlowSourceShowAsItsCharactersArrive) {
   close(source);  // the end of the library: the last pass, then the closing report
   EXPECT_TRUE(shows(terminal, seen, expected::complete_run(4), 10000)) << seen;
   int status = 0;
-  waitpid(child, &status, 0);
+  EXPECT_TRUE(program::wait_within(child, program::run_limit, status));
   close(terminal);
   EXPECT_EQ(seen, expected::complete_run(4));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -119,6 +122,40 @@ TEST(HardCases, StandardOutputThatCannotBeWrittenDoesNotStopTheRun) {
     const program::Outcome missing = program::run(MARAVOX_PROGRAM, empty, output);
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Patch Library could not be opened: No such file or directory\n");
+  }
+}
+
+// A stream closed at start leaves its descriptor to the library: the lowest free one, even 0.
+// The library opens and reads as ever, and is read only: with standard output closed it takes
+// descriptor 1, where the console's blocks of dots then go, in vain.
+TEST(HardCases, RunsWithAStandardStreamClosedAtStart) {
+  const std::string missing = "Patch Library could not be opened: No such file or directory\n";
+  const std::string library(101 * 2000, 'x');  // 2000 dots: blocks written while it is open
+  struct Case {
+    const char *name;
+    Output output;
+    Closed closed;
+    bool library_there;
+    std::string out, err;
+    int status;
+  };
+  const Case cases[] = {
+      {"input", Output::file, Closed::input, true, expected::complete_run(2000), "", 0},
+      {"input, missing", Output::file, Closed::input, false, expected::banner, missing, 1},
+      {"output", Output::closed, Closed::none, true, "", "", 0},
+      {"output, missing", Output::closed, Closed::none, false, "", missing, 1},
+      {"errors", Output::file, Closed::errors, true, expected::complete_run(2000), "", 0},
+      {"errors, missing: the report is lost", Output::file, Closed::errors, false, expected::banner,
+       "", 1},
+  };
+  for (const Case &c : cases) {
+    Folder folder;
+    const std::string path = c.library_there ? folder.put("patchlib.dat", library) : "";
+    const program::Outcome outcome = program::run(MARAVOX_PROGRAM, folder, c.output, {}, c.closed);
+    EXPECT_EQ(outcome.out, c.out) << c.name;
+    EXPECT_EQ(outcome.err, c.err) << c.name;
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    if (c.library_there) EXPECT_TRUE(program::read_file(path) == library) << c.name;
   }
 }
 

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <signal.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace program {
@@ -35,8 +37,23 @@ std::string read_file(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+bool wait_within(pid_t child, std::chrono::seconds limit, int &status, rusage *usage) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (wait4(child, &status, WNOHANG, usage) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      wait4(child, &status, 0, usage);
+      std::fprintf(stderr, "killed: still running after %lld s\n",
+                   static_cast<long long>(limit.count()));
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 Outcome run(const std::string &executable, const Folder &folder, Output output,
-            const std::vector<std::string> &arguments) {
+            const std::vector<std::string> &arguments, Closed closed, std::chrono::seconds limit) {
   const std::string out_path = folder.path() + "/standard-output";
   const std::string err_path = folder.path() + "/standard-error";
   std::vector<char *> argv{const_cast<char *>(executable.c_str())};
@@ -46,11 +63,12 @@ Outcome run(const std::string &executable, const Folder &folder, Output output,
 
   const pid_t child = fork();
   if (child == 0) {
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // What is opened here closes on exec: the program gets it only as standard output or error.
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     dup2(err, 2);
     switch (output) {
     case Output::file:
-      dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+      dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), 1);
       break;
     case Output::with_errors:
       dup2(err, 1);
@@ -59,20 +77,22 @@ Outcome run(const std::string &executable, const Folder &folder, Output output,
       close(1);
       break;
     case Output::full_device:
-      dup2(open("/dev/full", O_WRONLY), 1);
+      dup2(open("/dev/full", O_WRONLY | O_CLOEXEC), 1);
       break;
     case Output::null_device:
       dup2(open("/dev/null", O_WRONLY), 1);
       break;
     }
+    if (closed == Closed::input) close(0);
+    if (closed == Closed::errors) close(2);
     if (chdir(folder.path().c_str()) == 0) execv(executable.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
   rusage usage{};
-  wait4(child, &status, 0, &usage);
+  const bool ended = wait_within(child, limit, status, &usage);
   Outcome outcome;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.status = ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   outcome.peak_kib = usage.ru_maxrss;
   outcome.err = read_file(err_path);
   outcome.out = output == Output::with_errors ? outcome.err : read_file(out_path);

@@ -1,7 +1,10 @@
 // Runs the built program in a folder of its own and collects what it wrote.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace program {
@@ -15,10 +18,17 @@ enum class Output {
   null_device,  // /dev/null
 };
 
+// A standard stream the program starts without, besides what Output says of standard output.
+enum class Closed { none, input, errors };
+
+// How long a run may take before it counts as hung and is killed: many times what a run
+// takes, under the sanitizers and a loaded machine too.
+constexpr std::chrono::seconds run_limit{5};
+
 struct Outcome {
   std::string out;  // standard output, or both streams for Output::with_errors
   std::string err;
-  int status = -1;    // exit status, or -1 when the program did not exit normally
+  int status = -1;    // exit status, or -1 when the program did not exit normally or hung
   long peak_kib = 0;  // peak resident memory
 };
 
@@ -38,7 +48,12 @@ private:
 };
 
 Outcome run(const std::string &executable, const Folder &folder, Output output = Output::file,
-            const std::vector<std::string> &arguments = {});
+            const std::vector<std::string> &arguments = {}, Closed closed = Closed::none,
+            std::chrono::seconds limit = run_limit);
+
+// Waits for `child` to end and stores its wait status. False when it was still running after
+// `limit` and had to be killed.
+bool wait_within(pid_t child, std::chrono::seconds limit, int &status, rusage *usage = nullptr);
 
 std::string read_file(const std::string &path);
 
