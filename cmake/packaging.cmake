@@ -1,0 +1,3 @@
+# What `make install` puts in place.
+
+include(cmake/install.cmake)
