@@ -6,7 +6,7 @@ PREFIX ?= /usr/local
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too.
 export CXX = clang++
 
-.PHONY: all run test sanitize dos dosbox bench fuzz install clean FORCE
+.PHONY: all run test sanitize dos dosbox bench fuzz install package clean FORCE
 FUZZ_SECONDS ?= 300
 
 all: $(BUILD)/maravox
@@ -28,11 +28,15 @@ install: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target maravox dos
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
 
+# The packages (Debian, DOS), in $(BUILD)/packages.
+package: $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target packages
+
 # Every test, on the release build and again under AddressSanitizer and UBSan, where a short
 # fuzz run joins them.
 test:
 	scripts/install-deps
-	$(MAKE) $(BUILD)/Makefile sanitize
+	$(MAKE) package sanitize
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
