@@ -12,3 +12,4 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 include(cmake/install.cmake)
 include(cmake/package-deb.cmake)
+include(cmake/package-dos.cmake)
