@@ -2,10 +2,11 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too.
 export CXX = clang++
 
-.PHONY: all run test sanitize dos dosbox windows wine bench fuzz clean FORCE
+.PHONY: all run test sanitize dos dosbox windows wine bench fuzz install package clean FORCE
 FUZZ_SECONDS ?= 300
 
 all: $(BUILD)/maravox
@@ -14,16 +15,29 @@ $(BUILD)/Makefile:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
 $(BUILD)/maravox: $(BUILD)/Makefile FORCE
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target maravox
 
-run: $(BUILD)/maravox
-	cd examples && ../$(BUILD)/maravox
+# Builds the Linux program alone, showing the build's output only when it fails, and runs it.
+run:
+	@log=$$(mktemp) && $(MAKE) --no-print-directory $(BUILD)/maravox > $$log 2>&1 \
+		|| { cat $$log; rm -f $$log; exit 1; }; rm -f $$log
+	@cd examples && ../$(BUILD)/maravox
+
+# Installs into $(DESTDIR)$(PREFIX), as `cmake --install $(BUILD) --prefix PREFIX` does.
+install: $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target maravox dos
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+
+# The packages (Debian, DOS), in $(BUILD)/packages.
+package: $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target packages
 
 # Every test, on the release build and again under AddressSanitizer and UBSan, where a short
 # fuzz run joins them.
 test:
 	scripts/install-deps
-	$(MAKE) all sanitize
+	$(MAKE) package sanitize
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -59,6 +73,7 @@ wine: $(BUILD)/Makefile
 # Times the program against cat on a 1 GiB library (made once, in bench/data) and reports its
 # peak memory.
 bench: $(BUILD)/maravox
+	cmake --build $(BUILD) -j $(JOBS) --target maravox_bench
 	$(BUILD)/maravox_bench $(BUILD)/maravox bench/data
 
 clean:

@@ -1,0 +1,21 @@
+# The install rules, which `make install`, `cmake --install` and the Debian package share.
+# Component `program` is what every install holds. Component `upstream` is what a plain
+# install adds and the Debian package replaces with its own forms (the licence as
+# `copyright`, the manual page gzipped).
+
+include(GNUInstallDirs)
+
+install(TARGETS maravox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+# A stripped install, such as the Debian package's, also drops the compiler's notes, as
+# Debian's own strip step does.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/maravox\")
+  endif()" COMPONENT program)
+install(FILES ${CMAKE_BINARY_DIR}/MARAVOX.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/maravox
+        COMPONENT program)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT upstream)
+install(FILES doc/maravox.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT upstream)
