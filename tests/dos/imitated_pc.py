@@ -49,8 +49,10 @@ def lacking(processor, code):
 
 
 def symbols():
+    """The addresses of the linked image's symbols, by name."""
     listing = subprocess.run(["nm", IMAGE], check=True, capture_output=True, text=True).stdout
-    return {name: int(value, 16) for value, _, name in (line.split() for line in listing.splitlines())}
+    rows = (line.split() for line in listing.splitlines())
+    return {name: int(value, 16) for value, _, name in rows}
 
 
 class Pc:
