@@ -13,5 +13,11 @@ SECTIONS
     *(.bss .bss.*) *(COMMON)
     __bss_end = .;
   }
+  /* The program starts only in a memory block that holds the image, .bss and a stack of
+     this size: the deepest call chain takes under 200 bytes, and DOS and interrupt handlers
+     push onto the same stack. */
+  __stack_size = 2048;
+  __memory_needed = __bss_end + __stack_size;
+  ASSERT(__memory_needed < 0xFFFE, "the program outgrows its 64 KiB segment")
   /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.init_array*) *(.ctors*) }
 }

@@ -1,0 +1,20 @@
+# Debian's python3-unicorn is a module of Debian's own Python.
+add_test(NAME dos.startup_on_imitated_pcs
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/dos/imitated_pc.py
+          ${CMAKE_BINARY_DIR}/MARAVOX.COM ${CMAKE_BINARY_DIR}/dos-objects/dos.elf)
+
+maravox_dos_program(dos_squeeze ${CMAKE_CURRENT_BINARY_DIR}/SQUEEZE.COM
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dos/squeeze.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dos/exec.S
+          ${MARAVOX_DOS_DIR}/os_dos.cpp)
+
+add_executable(dos_startup_test dos_startup_test.cpp)
+target_include_directories(dos_startup_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(dos_startup_test PRIVATE program_runner GTest::gtest_main)
+target_compile_definitions(dos_startup_test PRIVATE
+  MARAVOX_DOS_PROGRAM="${CMAKE_BINARY_DIR}/MARAVOX.COM"
+  DOS_RUNNER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/RUNNER.COM"
+  DOS_SQUEEZE_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/SQUEEZE.COM"
+  DOSBOX_PROGRAM="${DOSBOX_PROGRAM}"
+  DOSBOX_CONFIG="${CMAKE_CURRENT_SOURCE_DIR}/dos/dosbox.conf")
+add_dependencies(dos_startup_test dos dos_runner dos_squeeze)
+gtest_discover_tests(dos_startup_test)

@@ -1,0 +1,118 @@
+// The DOS program's startup checks under DOSBox: on a DOS that reports version 1.0, and in
+// memory blocks smaller than 64 KiB, which the test aid SQUEEZE.COM leaves it.
+
+#include "expected_output.h"
+#include "program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using program::Folder;
+
+const std::string library(303, 'a');
+const std::string complete_run = expected::dos_lines(expected::complete_run(3));
+
+// A drive C: with the DOS programs on it, and a folder for each run.
+class Drive {
+public:
+  Drive() {
+    drive_.put("MARAVOX.COM", program::read_file(MARAVOX_DOS_PROGRAM));
+    drive_.put("SQUEEZE.COM", program::read_file(DOS_SQUEEZE_PROGRAM));
+    // A program that writes nothing outside its block: it moves the stack into its image,
+    // then exits (mov sp, 200h; mov ax, 4C00h; int 21h).
+    const char nothing[] = "\xBC\x00\x02\xB8\x00\x4C\xCD\x21";
+    drive_.put("NOTHING.COM", std::string(nothing, sizeof nothing - 1));
+  }
+
+  // Makes the folder `name`, with the patch library in it.
+  void folder(const std::string &name) {
+    ASSERT_EQ(mkdir((drive_.path() + "/" + name).c_str(), 0755), 0);
+    drive_.put(name + "/PATCHLIB.DAT", library);
+  }
+
+  // Runs the batch lines in one DOSBox session.
+  void run(const std::vector<std::string> &lines) {
+    std::string batch = "@ECHO OFF\r\n";
+    for (const std::string &line : lines) batch += line + "\r\n";
+    drive_.put("RUN.BAT", batch + "EXIT\r\n");
+    const std::string command = "HOME='" + drive_.path() + "' SDL_VIDEODRIVER=dummy " +
+                                "SDL_AUDIODRIVER=dummy timeout -s KILL 120 " DOSBOX_PROGRAM
+                                " -conf " DOSBOX_CONFIG " -c 'mount c " +
+                                drive_.path() + "' -c c: -c RUN.BAT > '" + drive_.path() +
+                                "/dosbox.log' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "DOSBox did not run to the end: " << program::read_file(drive_.path() + "/dosbox.log");
+  }
+
+  std::string read(const std::string &name) const {
+    return program::read_file(drive_.path() + "/" + name);
+  }
+
+private:
+  Folder drive_;
+};
+
+// DOS 1 has neither handles nor exit codes: the message goes to the console through the one
+// call it has for text, and nothing else is written. Back on DOS 5, the program runs again.
+TEST(DosStartup, DosOneGetsTheMessageAlone) {
+  Drive drive;
+  drive.folder("DOS1");
+  drive.folder("DOS5");
+  drive.run({"CD \\DOS1", "VER SET 1 0", "C:\\MARAVOX.COM > OUT.TXT", "VER SET 5 0", "CD \\DOS5",
+             "C:\\MARAVOX.COM > OUT.TXT"});
+  EXPECT_EQ(drive.read("DOS1/OUT.TXT"), "MARAVOX needs DOS 2.0 or later.\r\n");
+  EXPECT_EQ(drive.read("DOS5/OUT.TXT"), complete_run);
+}
+
+struct BlockCase {
+  int paragraphs;  // of the free block SQUEEZE.COM leaves
+  std::string exit;
+  std::string err;
+  std::string out;
+};
+
+// In each block, MARAVOX.COM must change no more of the memory around it than a program that
+// writes nothing outside its block: DOSBox itself writes a few bytes at the top of the
+// program's segment before the program starts, wherever its block ends.
+TEST(DosStartup, SmallMemoryBlocksAreLeftAsFound) {
+  const std::string no_memory = "Not enough memory to run MARAVOX.\r\n";
+  const std::vector<BlockCase> cases = {
+      {100, "refused, DOS error 8", "", ""},  // DOSBox will not load the image into it
+      {300, "1", no_memory, ""},              // the image fits, .bss does not
+      {1150, "1", no_memory, ""},             // a little short of what the program needs
+      {2000, "0", "", complete_run},          // enough, though under 64 KiB
+  };
+  Drive drive;
+  std::vector<std::string> lines;
+  for (const BlockCase &c : cases) {
+    const std::string size = std::to_string(c.paragraphs);
+    for (const std::string program : {"NOTHING", "MARAVOX"}) {
+      drive.folder(program.substr(0, 1) + size);
+      lines.push_back("CD \\" + program.substr(0, 1) + size);
+      lines.push_back("C:\\SQUEEZE.COM " + size + " C:\\" + program + ".COM > OUT.TXT");
+    }
+  }
+  drive.run(lines);
+
+  for (const BlockCase &c : cases) {
+    const std::string size = std::to_string(c.paragraphs);
+    const std::string control = "N" + size + "/", folder = "M" + size + "/";
+    SCOPED_TRACE(size + " paragraphs");
+    EXPECT_EQ(drive.read(control + "EXIT.TXT"), "0");
+    ASSERT_EQ(drive.read(control + "MEMORY.TXT").rfind("chain intact\r\n", 0), 0u);
+    EXPECT_EQ(drive.read(folder + "EXIT.TXT"), c.exit);
+    EXPECT_EQ(drive.read(folder + "STDERR.TXT"), c.err);
+    EXPECT_EQ(drive.read(folder + "OUT.TXT"), c.out);
+    const bool started = c.exit.rfind("refused", 0) != 0;
+    EXPECT_EQ(drive.read(folder + "MEMORY.TXT"),
+              started ? drive.read(control + "MEMORY.TXT") : "chain intact\r\nguard none\r\n");
+  }
+}
+
+}  // namespace
