@@ -29,7 +29,9 @@ install: $(BUILD)/Makefile
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
 
 # The packages (Debian, DOS), in $(BUILD)/packages.
+# Configures again first: a build folder older than the package rules knows no such target.
 package: $(BUILD)/Makefile
+	cmake -S . -B $(BUILD) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target packages
 
 # Every test, on the release build and again under AddressSanitizer and UBSan, where a short
