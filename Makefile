@@ -28,7 +28,7 @@ install: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target maravox dos
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
 
-# The packages (Debian, DOS), in $(BUILD)/packages.
+# The packages (Debian, DOS, Windows), in $(BUILD)/packages.
 # Configures again first: a build folder older than the package rules knows no such target.
 package: $(BUILD)/Makefile
 	cmake -S . -B $(BUILD) > /dev/null
