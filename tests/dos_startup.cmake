@@ -4,7 +4,8 @@ add_test(NAME dos.startup_on_imitated_pcs
           ${CMAKE_BINARY_DIR}/MARAVOX.COM ${CMAKE_BINARY_DIR}/dos-objects/dos.elf)
 
 maravox_dos_program(dos_squeeze ${CMAKE_CURRENT_BINARY_DIR}/SQUEEZE.COM
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dos/squeeze.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dos/exec.S
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dos/squeeze.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dos/aid.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/dos/exec.S
           ${MARAVOX_DOS_DIR}/os_dos.cpp)
 
 add_executable(dos_startup_test dos_startup_test.cpp)

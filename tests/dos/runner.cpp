@@ -7,12 +7,12 @@
 //       programs, where DOSBox starts with it zeroed;
 //   /R  makes every read of a file the program opened fail (read_fault.S).
 
+#include "aid.h"
 #include "int21.h"
 #include "os.h"
 
 #include <stdint.h>
 
-extern "C" int run_program(const char *path, const void *parameters);
 extern "C" void install_read_fault();
 extern "C" void remove_read_fault();
 
@@ -26,15 +26,6 @@ struct Options {
   bool dirty_memory;
   bool failing_reads;
 };
-
-struct [[gnu::packed]] ExecParameters {
-  uint16_t environment;  // 0: a copy of ours
-  uint16_t tail_offset, tail_segment;
-  uint16_t fcb1_offset, fcb1_segment;
-  uint16_t fcb2_offset, fcb2_segment;
-};
-
-const char empty_tail[] = {0, '\r'};
 
 // The command tail: a length byte at offset 0x80 of the program segment prefix, then text.
 Options read_command_tail() {
@@ -64,24 +55,6 @@ Options read_command_tail() {
     }
   }
   return options;
-}
-
-os::Handle create(const char *name) {
-  const dos::Reply reply = dos::call(0x3C00, 0, 0, name);
-  return reply.failed ? -1 : reply.ax;
-}
-
-void write_number(os::Handle handle, int value) {
-  char digits[4];
-  int length = 0;
-  do digits[length++] = static_cast<char>('0' + value % 10);
-  while ((value /= 10) > 0);
-  for (char *a = digits, *b = digits + length - 1; a < b; ++a, --b) {
-    const char keep = *a;
-    *a = *b;
-    *b = keep;
-  }
-  os::write(handle, digits, static_cast<size_t>(length));
 }
 
 // A child inherits the first 20 slots of our handle table. Growing the table to 30 keeps a
@@ -152,27 +125,18 @@ int main() {
   if (options.merge_errors) {
     dos::call(0x4600, os::standard_output, os::standard_error, nullptr);
   } else {
-    const os::Handle errors = create("STDERR.TXT");
-    dos::call(0x4600, static_cast<uint16_t>(errors), os::standard_error, nullptr);
-    os::close(errors);
+    aid::send_errors_to("STDERR.TXT");
   }
 
-  uint16_t segment;
-  asm("movw %%cs, %0" : "=r"(segment));
   dos::call(0x4A00, 0x1000, 0, nullptr);  // keep 64 KiB, give the rest to the child
   if (options.no_free_handle) take_inherited_handles();
   if (options.dirty_memory) dirty_free_memory();
-  const ExecParameters parameters{
-      0,       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(empty_tail)),
-      segment, 0x5C,
-      segment, 0x6C,
-      segment};
   if (options.failing_reads) install_read_fault();
-  const int status = run_program(path, &parameters);
+  const int status = aid::run(path);
   if (options.failing_reads) remove_read_fault();
 
-  const os::Handle exit_file = create("EXIT.TXT");
-  write_number(exit_file, status < 0 ? 255 : status);
+  const os::Handle exit_file = aid::create("EXIT.TXT");
+  aid::write_number(exit_file, status < 0 ? 255 : status);
   os::close(exit_file);
   os::exit(status < 0 ? 255 : status);
 }

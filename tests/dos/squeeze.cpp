@@ -6,12 +6,11 @@
 //   chain intact|broken       whether the DOS memory chain still leads to its last block
 //   guard none|FROM-TO ...    the guard's changed bytes, as offsets from the program's segment
 
+#include "aid.h"
 #include "int21.h"
 #include "os.h"
 
 #include <stdint.h>
-
-extern "C" int run_program(const char *path, const void *parameters);
 
 namespace {
 
@@ -19,15 +18,6 @@ constexpr uint16_t guard_paragraphs = 0x1000;
 constexpr uint16_t pattern = 0xA5A5;
 
 char path[128];
-
-struct [[gnu::packed]] ExecParameters {
-  uint16_t environment;  // 0: a copy of ours
-  uint16_t tail_offset, tail_segment;
-  uint16_t fcb1_offset, fcb1_segment;
-  uint16_t fcb2_offset, fcb2_segment;
-};
-
-const char empty_tail[] = {0, '\r'};
 
 // Memory of another segment, through FS, which the compiled code leaves alone.
 uint8_t peek(uint16_t segment, uint16_t offset) {
@@ -114,29 +104,10 @@ uint16_t extended_error() {
   return code;
 }
 
-os::Handle create(const char *name) {
-  const dos::Reply reply = dos::call(0x3C00, 0, 0, name);
-  return reply.failed ? -1 : reply.ax;
-}
-
-void write_text(os::Handle handle, const char *text) {
-  size_t length = 0;
-  while (text[length] != 0) ++length;
-  os::write(handle, text, length);
-}
-
 void write_hex(os::Handle handle, uint32_t value) {
   char digits[5];
   for (int i = 4; i >= 0; --i, value >>= 4) digits[i] = "0123456789ABCDEF"[value & 15];
   os::write(handle, digits, 5);
-}
-
-void write_number(os::Handle handle, int value) {
-  char digits[4];
-  int at = 4;
-  do digits[--at] = static_cast<char>('0' + value % 10);
-  while ((value /= 10) > 0);
-  os::write(handle, digits + at, static_cast<size_t>(4 - at));
 }
 
 // Writes the guard's changed byte ranges, as offsets from the program's segment.
@@ -151,13 +122,13 @@ void write_guard_changes(os::Handle handle, uint16_t guard, uint16_t program) {
     const uint32_t from = offset;
     while (offset < 0x10000 && peek(guard, static_cast<uint16_t>(offset)) != (pattern & 0xFF))
       ++offset;
-    write_text(handle, " ");
+    aid::write_text(handle, " ");
     write_hex(handle, base + from);
-    write_text(handle, "-");
+    aid::write_text(handle, "-");
     write_hex(handle, base + offset - 1);
     any = true;
   }
-  if (!any) write_text(handle, " none");
+  if (!any) aid::write_text(handle, " none");
 }
 
 uint16_t parse_number(const char *&text) {
@@ -178,14 +149,10 @@ int main() {
   while (*at == ' ') ++at;
   for (int used = 0; *at > ' ' && used + 1 < int{sizeof path};) path[used++] = *at++;
 
-  const os::Handle errors = create("STDERR.TXT");
-  dos::call(0x4600, static_cast<uint16_t>(errors), os::standard_error, nullptr);
-  os::close(errors);
+  aid::send_errors_to("STDERR.TXT");
 
   // Keeps 64 KiB, then takes every free block but the one the program is to run in, which
   // lies right below the guard.
-  uint16_t segment;
-  asm("movw %%cs, %0" : "=r"(segment));
   dos::call(0x4A00, 0x1000, 0, nullptr);
   const Allocation room = allocate(paragraphs);
   const Allocation guard = allocate(guard_paragraphs);
@@ -198,27 +165,22 @@ int main() {
   release(room.segment);
   fill_segment(guard.segment, pattern);
 
-  const ExecParameters parameters{
-      0,       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(empty_tail)),
-      segment, 0x5C,
-      segment, 0x6C,
-      segment};
-  const int status = placed ? run_program(path, &parameters) : -1;
+  const int status = placed ? aid::run(path) : -1;
   const uint16_t refusal = status < 0 ? extended_error() : 0;
 
-  const os::Handle memory = create("MEMORY.TXT");
-  write_text(memory, placed ? "" : "guard not placed\r\n");
-  write_text(memory, chain_intact() ? "chain intact\r\nguard" : "chain broken\r\nguard");
+  const os::Handle memory = aid::create("MEMORY.TXT");
+  aid::write_text(memory, placed ? "" : "guard not placed\r\n");
+  aid::write_text(memory, chain_intact() ? "chain intact\r\nguard" : "chain broken\r\nguard");
   write_guard_changes(memory, guard.segment, program_segment(room.segment, guard.segment));
-  write_text(memory, "\r\n");
+  aid::write_text(memory, "\r\n");
   os::close(memory);
 
-  const os::Handle exit_file = create("EXIT.TXT");
+  const os::Handle exit_file = aid::create("EXIT.TXT");
   if (status < 0) {
-    write_text(exit_file, "refused, DOS error ");
-    write_number(exit_file, refusal);
+    aid::write_text(exit_file, "refused, DOS error ");
+    aid::write_number(exit_file, refusal);
   } else {
-    write_number(exit_file, status);
+    aid::write_number(exit_file, status);
   }
   os::close(exit_file);
   os::exit(0);
