@@ -79,8 +79,7 @@ start_program:
         rep stosb
         calll _Z4mainv            # main, as a freestanding C++ build names it; compiled code
                                   # calls and returns with 32-bit addresses
-        movb %al, %ah             # main does not return; should it, its result is the status
-        movb $0x4C, %ah
+        movb $0x4C, %ah           # main does not return; should it, its result is the status
         int $0x21
 
 # Writes the CX bytes at DX, which a '$' follows, and ends the program: on DOS 2.0 or later
