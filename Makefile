@@ -34,7 +34,7 @@ sanitize:
 # Fuzzes the text-mode input for FUZZ_SECONDS, keeping what it finds in the build's corpus.
 fuzz: sanitize
 	mkdir -p $(SANITIZE_BUILD)/fuzz-corpus
-	cd $(SANITIZE_BUILD) && tests/text_input_fuzz -max_total_time=$(FUZZ_SECONDS) \
+	cd $(SANITIZE_BUILD) && tests/text_input_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
 		fuzz-corpus ../tests/fuzz/seeds
 
 # The DOS program, build/MARAVOX.COM.
