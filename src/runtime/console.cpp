@@ -26,7 +26,10 @@ struct OutputStream {
   size_t used;
 };
 
-char output_bytes[8 * block_size];  // room for the dots of a whole read block
+// Room for the dots of a whole read block (one for every 101 characters, and one carried
+// over) behind a part block already held, so that they go out in one write.
+constexpr size_t dot_blocks = (platform::read_block_size / 101 + 1) / block_size + 1;
+char output_bytes[(dot_blocks > 8 ? dot_blocks : 8) * block_size];
 char error_bytes[block_size];
 OutputStream standard_output{os::standard_output, false, false, output_bytes,
                              sizeof output_bytes, 0};
@@ -62,7 +65,8 @@ void put_copies(OutputStream &stream, char byte, uint32_t count) {
   while (count > 0) {
     const size_t room = stream.capacity - stream.used;
     const size_t run = count < room ? count : room;
-    for (size_t i = 0; i < run; ++i) stream.bytes[stream.used + i] = byte;
+    char *to = stream.bytes + stream.used;  // a local, which the stores cannot alias
+    for (size_t i = 0; i < run; ++i) to[i] = byte;
     stream.used += run;
     count -= static_cast<uint32_t>(run);
     if (stream.used == stream.capacity) write_out(stream, stream.used);
