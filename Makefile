@@ -1,11 +1,12 @@
 # Thin front end over CMake. `make run` and `make test` do all the set-up.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+ARM64_BUILD ?= build-arm64
 JOBS ?= $(shell nproc)
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too.
 export CXX = clang++
 
-.PHONY: all run test sanitize dos dosbox bench fuzz clean FORCE
+.PHONY: all run test sanitize dos dosbox arm64 bench fuzz clean FORCE
 FUZZ_SECONDS ?= 300
 
 all: $(BUILD)/maravox
@@ -48,12 +49,18 @@ dosbox: dos
 	cp examples/patchlib.dat $(BUILD)/dosbox-drive/PATCHLIB.DAT
 	dosbox -c "mount c $(abspath $(BUILD)/dosbox-drive)" -c "c:" -c "MARAVOX"
 
+# The Linux program for arm64, $(ARM64_BUILD)/maravox, cross-built with Debian's toolchain.
+arm64:
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_BUILD_TYPE=Release -DMARAVOX_TESTS=OFF \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+	cmake --build $(ARM64_BUILD) -j $(JOBS) --target maravox
+
 # Times the program against cat on a 1 GiB library (made once, in bench/data) and reports its
 # peak memory.
 bench: $(BUILD)/maravox
 	$(BUILD)/maravox_bench $(BUILD)/maravox bench/data
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(ARM64_BUILD)
 
 FORCE:
