@@ -1,16 +1,17 @@
-# The Linux program cross-built for arm64, and the end-to-end tests of its libraries and
-# failures run on it under qemu-user, byte for byte. In the release build only: the
-# sanitizers do not change the cross-built program.
+# The Linux program and the runtime's unit tests cross-built for arm64 and run under
+# qemu-user: the end-to-end tests of the program's libraries and failures, byte for byte, and
+# the unit tests of the scan, the library stream and the console. In the release build only:
+# the sanitizers do not change the cross-built programs.
 if(NOT MARAVOX_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   set(arm64_build ${CMAKE_BINARY_DIR}/arm64)
+  set(arm64_units text_scan_test text_file_test console_test)
   add_custom_target(arm64_program ALL
     COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${arm64_build} -DCMAKE_BUILD_TYPE=Release
-            -DMARAVOX_TESTS=OFF
-            -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake
+            -DMARAVOX_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake
     # A make of its own: the outer one's job server does not reach a custom command.
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
-            ${CMAKE_COMMAND} --build ${arm64_build} --target maravox
-    COMMENT "Cross-building the program for arm64" VERBATIM)
+            ${CMAKE_COMMAND} --build ${arm64_build} --target maravox ${arm64_units}
+    COMMENT "Cross-building the program and the unit tests for arm64" VERBATIM)
 
   find_program(QEMU_AARCH64 qemu-aarch64-static)
   if(NOT QEMU_AARCH64)
@@ -32,4 +33,9 @@ if(NOT MARAVOX_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   # Every case but the build-time texts, which the cross build does not make.
   add_test(NAME arm64.program COMMAND program_arm64_test
            --gtest_filter=-Program.PrintsItsBuildTimeTextsVerbatim)
+
+  # The cross build's own test list runs each unit test case under qemu, one to a process.
+  add_test(NAME arm64.unit_tests
+           COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${arm64_build} --output-on-failure
+                   --no-tests=error -R "^(TextScan|TextFile|Console)\\.")
 endif()
