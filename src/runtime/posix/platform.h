@@ -13,4 +13,8 @@ constexpr char newline[] = "\n";
 // program past 2 MiB of memory.
 constexpr size_t read_block_size = 512 * 1024;
 
+// Bytes of console output held at a time. Off a device, output goes out in writes this
+// long: a file takes 64 KiB writes several times faster than writes of a few KiB.
+constexpr size_t output_buffer_size = 64 * 1024;
+
 }  // namespace platform
