@@ -170,6 +170,8 @@ int main(int argc, char **argv) {
   }
   const Size &large = sizes.back();
   const fs::path library = large.folder / "patchlib.dat";
+  const fs::path empty = data / "empty";  // what start-up alone costs
+  make_library(empty / "patchlib.dat", 0);
 
   // From the page cache: cat and maravox in turns. Each library is first dropped from the
   // cache and read back, so that every size is cached alike: pages left by the writer copy
@@ -180,8 +182,10 @@ int main(int argc, char **argv) {
     for (int round = 0; round < 3; ++round)
       size.peak_kib = std::max(size.peak_kib, peak_memory_kib(program, size.folder));
   }
-  std::vector<double> cat, to_null, to_file;
+  std::vector<double> cat, to_null, to_file, start_cat, start_maravox;
   for (int round = 0; round < rounds; ++round) {
+    start_cat.push_back(run({"cat", "patchlib.dat"}, empty, "/dev/null"));
+    start_maravox.push_back(run({program}, empty, "/dev/null"));
     cat.push_back(run({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
     to_null.push_back(run({program}, large.folder, "/dev/null"));
     to_file.push_back(run({program}, large.folder, output));
@@ -236,6 +240,9 @@ int main(int argc, char **argv) {
                 (cat_per_gib / cat_large_per_gib - 1) * 100, size.peak_kib);
     below = &size;
   }
+
+  std::printf("\nstart-up, on an empty library: maravox %.2f ms, cat %.2f ms\n",
+              median(start_maravox) * 1e3, median(start_cat) * 1e3);
 
   std::printf("\n1 GiB library\n\n");
   const auto row = [](const std::string &what, const std::string &result, const std::string &ratio,
