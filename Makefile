@@ -1,12 +1,13 @@
 # Thin front end over CMake. `make run` and `make test` do all the set-up.
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+ARM64_BUILD ?= build-arm64
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too.
 export CXX = clang++
 
-.PHONY: all run test sanitize dos dosbox windows wine bench fuzz install package clean FORCE
+.PHONY: all run test sanitize dos dosbox windows wine arm64 bench fuzz install package clean FORCE
 FUZZ_SECONDS ?= 300
 
 all: $(BUILD)/maravox
@@ -50,7 +51,7 @@ sanitize:
 # Fuzzes the text-mode input for FUZZ_SECONDS, keeping what it finds in the build's corpus.
 fuzz: sanitize
 	mkdir -p $(SANITIZE_BUILD)/fuzz-corpus
-	cd $(SANITIZE_BUILD) && tests/text_input_fuzz -max_total_time=$(FUZZ_SECONDS) \
+	cd $(SANITIZE_BUILD) && tests/text_input_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=20000 \
 		fuzz-corpus ../tests/fuzz/seeds
 
 # The DOS program, build/MARAVOX.COM.
@@ -72,6 +73,12 @@ windows: $(BUILD)/Makefile
 wine: $(BUILD)/Makefile
 	cmake --build $(BUILD) --target wine
 
+# The Linux program for arm64, $(ARM64_BUILD)/maravox, cross-built with Debian's toolchain.
+arm64:
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_BUILD_TYPE=Release -DMARAVOX_TESTS=OFF \
+		-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+	cmake --build $(ARM64_BUILD) -j $(JOBS) --target maravox
+
 # Times the program against cat on a 1 GiB library (made once, in bench/data) and reports its
 # peak memory.
 bench: $(BUILD)/maravox
@@ -79,6 +86,6 @@ bench: $(BUILD)/maravox
 	$(BUILD)/maravox_bench $(BUILD)/maravox bench/data
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(ARM64_BUILD)
 
 FORCE:

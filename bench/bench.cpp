@@ -1,5 +1,7 @@
-// Throughput and memory benchmark: maravox against cat on a 1 GiB library of DOS text read
-// from the page cache, and maravox's peak resident memory on a 1 KiB and a 1 GiB library.
+// Throughput and memory benchmark: maravox against cat on libraries of DOS text, from the
+// page cache and from the disk, its time per GiB as the library grows, and its peak resident
+// memory. Runs of maravox and cat take turns, and each figure is a median of ROUNDS runs.
+// Prints whether each target is met, and exits with 1 when one is not.
 //
 // usage: maravox_bench PROGRAM DATA_DIR [ROUNDS]
 
@@ -11,7 +13,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <spawn.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,34 +26,60 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Measure {
-  double seconds;
-  long peak_kib;  // maximum resident set size of the child
-};
+constexpr std::uintmax_t mib = std::uintmax_t{1} << 20;
+constexpr double gib = double(std::uintmax_t{1} << 30);
 
-// Runs `argv` in `folder` with standard output on `out`, and measures it.
-Measure run(const std::vector<std::string> &argv, const fs::path &folder, const fs::path &out) {
+// The targets.
+constexpr double to_null_limit = 1.2;  // times cat, output on /dev/null
+constexpr double to_file_limit = 1.3;  // times cat, output on a regular file
+constexpr double cold_limit = 1.1;     // times cat, library not in the page cache
+constexpr double growth_limit = 0.10;  // from 64 MiB up, time per GiB off the 1 GiB figure
+constexpr std::uintmax_t growth_from = 64 * mib;
+constexpr long memory_limit_kib = 2048;
+
+[[noreturn]] void fail(const std::string &program) {
+  std::fprintf(stderr, "%s failed\n", program.c_str());
+  std::exit(2);
+}
+
+// Runs `argv` in `folder` with standard output on `out`, and returns how long it took. A
+// regular file for the output is removed before the clock starts, so that no run pays for the
+// last one's. The child is spawned rather than forked, so that the time holds little of the
+// benchmark's own.
+double run(const std::vector<std::string> &argv, const fs::path &folder, const fs::path &out) {
+  if (out != "/dev/null") fs::remove(out);
+  std::vector<char *> args;
+  for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   const auto start = std::chrono::steady_clock::now();
+  pid_t child = -1;
+  const int failed = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+  int status = 0;
+  if (failed == 0) waitpid(child, &status, 0);
+  const auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(argv[0]);
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// Runs `program` in `folder` with standard output on /dev/null, and returns its peak resident
+// memory. Forked: a spawned child would count the memory it shared with the benchmark.
+long peak_memory_kib(const std::string &program, const fs::path &folder) {
   const pid_t child = fork();
   if (child == 0) {
-    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 1);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    std::vector<char *> args;
-    for (const std::string &arg : argv) args.push_back(const_cast<char *>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
+    dup2(open("/dev/null", O_WRONLY), 1);
+    if (chdir(folder.c_str()) == 0) execl(program.c_str(), program.c_str(), nullptr);
     _exit(127);
   }
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
-    std::exit(1);
-  }
-  return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(program);
+  return usage.ru_maxrss;
 }
 
 // Writes `size` bytes of DOS text, CR LF lines of printable characters, unless already there.
@@ -59,7 +90,7 @@ void make_library(const fs::path &path, std::uintmax_t size) {
   std::ofstream file(path, std::ios::binary);
   std::string block;
   std::uint32_t seed = 12345;
-  while (block.size() < (1u << 20)) {
+  while (block.size() < mib) {
     const std::size_t length = 20 + seed % 60;
     for (std::size_t i = 0; i < length; ++i) {
       seed = seed * 1103515245u + 12345u;
@@ -74,9 +105,39 @@ void make_library(const fs::path &path, std::uintmax_t size) {
   }
 }
 
+// Drops the file's pages from the page cache, and returns the share of them still there.
+double evict(const fs::path &path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  const std::size_t size = static_cast<std::size_t>(fs::file_size(path));
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((size + page - 1) / page);
+  void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  const bool known = map != MAP_FAILED && mincore(map, size, resident.data()) == 0;
+  if (map != MAP_FAILED) munmap(map, size);
+  close(fd);
+  if (!known) return 1;
+  const auto kept =
+      std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; });
+  return double(kept) / double(resident.size());
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+const char *verdict(bool met) { return met ? "met" : "MISSED"; }
+
+std::string format(const char *pattern, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+void rule(std::initializer_list<int> widths) {
+  for (int width : widths) std::printf("|%s", std::string(std::size_t(width) + 2, '-').c_str());
+  std::printf("|\n");
 }
 
 }  // namespace
@@ -88,64 +149,120 @@ int main(int argc, char **argv) {
   }
   const std::string program = fs::absolute(argv[1]).string();
   const fs::path data = fs::absolute(argv[2]);
-  const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
-  const fs::path large = data / "1GiB", middle = data / "16MiB", small = data / "1KiB";
-  make_library(large / "patchlib.dat", std::uintmax_t{1} << 30);
-  make_library(middle / "patchlib.dat", std::uintmax_t{1} << 24);
-  make_library(small / "patchlib.dat", 1024);
-  const fs::path library = large / "patchlib.dat", output = data / "output.txt";
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 11;
+  const fs::path output = data / "output.txt";
 
-  run({"cat", library.string()}, large, "/dev/null");  // warms the page cache
-  std::vector<double> cat, to_null, to_file;
-  std::vector<double> peak_large;
-  for (int round = 0; round < rounds; ++round) {
-    cat.push_back(run({"cat", library.string()}, large, "/dev/null").seconds);
-    to_null.push_back(run({program}, large, "/dev/null").seconds);
-    const Measure file = run({program}, large, output);
-    to_file.push_back(file.seconds);
-    peak_large.push_back(static_cast<double>(file.peak_kib));
+  struct Size {
+    const char *name;
+    std::uintmax_t bytes;
+    fs::path folder;
+    std::vector<double> maravox, cat;
+    long peak_kib = 0;  // the largest of three runs
+  };
+  std::vector<Size> sizes;
+  for (const auto &[name, bytes] : {std::pair{"1 MiB", mib},
+                                    {"16 MiB", 16 * mib},
+                                    {"64 MiB", 64 * mib},
+                                    {"256 MiB", 256 * mib},
+                                    {"1 GiB", 1024 * mib}}) {
+    sizes.push_back({name, bytes, data / (std::to_string(bytes / mib) + "MiB"), {}, {}});
+    make_library(sizes.back().folder / "patchlib.dat", bytes);
   }
-  std::vector<double> peak_small, peak_middle;
+  const Size &large = sizes.back();
+  const fs::path library = large.folder / "patchlib.dat";
+  const fs::path empty = data / "empty";  // what start-up alone costs
+  make_library(empty / "patchlib.dat", 0);
+
+  // From the page cache: cat and maravox in turns. Each library is first dropped from the
+  // cache and read back, so that every size is cached alike: pages left by the writer copy
+  // out markedly slower here than pages that a sequential read brought in.
+  for (Size &size : sizes) {
+    evict(size.folder / "patchlib.dat");
+    run({"cat", "patchlib.dat"}, size.folder, "/dev/null");
+    for (int round = 0; round < 3; ++round)
+      size.peak_kib = std::max(size.peak_kib, peak_memory_kib(program, size.folder));
+  }
+  std::vector<double> cat, to_null, to_file, start_cat, start_maravox;
   for (int round = 0; round < rounds; ++round) {
-    peak_small.push_back(static_cast<double>(run({program}, small, output).peak_kib));
-    peak_middle.push_back(static_cast<double>(run({program}, middle, output).peak_kib));
+    start_cat.push_back(run({"cat", "patchlib.dat"}, empty, "/dev/null"));
+    start_maravox.push_back(run({program}, empty, "/dev/null"));
+    cat.push_back(run({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
+    to_null.push_back(run({program}, large.folder, "/dev/null"));
+    to_file.push_back(run({program}, large.folder, output));
+    for (Size &size : sizes) {
+      size.cat.push_back(run({"cat", "patchlib.dat"}, size.folder, "/dev/null"));
+      size.maravox.push_back(run({program}, size.folder, "/dev/null"));
+    }
   }
   fs::remove(output);
 
-  const double base = median(cat);
-  const double null_ratio = median(to_null) / base, file_ratio = median(to_file) / base;
-  const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-  // All storage is static; the 256 KiB read buffer is only touched as far as a library fills
-  // it, so memory grows from 1 KiB to a library that fills it, and no further. Resident
-  // memory varies by some tens of KiB from run to run: medians, with some slack.
-  const double large_kib = median(peak_large), middle_kib = median(peak_middle),
-               small_kib = median(peak_small);
-  const double read_buffer_kib = 256, slack_kib = 64;
-  const bool memory_met = large_kib < 4096 && large_kib <= middle_kib + slack_kib &&
-                          large_kib <= small_kib + read_buffer_kib + slack_kib;
+  // From the disk: the library's pages dropped before every run of either.
+  std::vector<double> cold_cat, cold_maravox;
+  double kept = 0;
+  for (int round = 0; round < rounds; ++round) {
+    kept = std::max(kept, evict(library));
+    cold_cat.push_back(run({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
+    kept = std::max(kept, evict(library));
+    cold_maravox.push_back(run({program}, large.folder, "/dev/null"));
+  }
+  const bool evicted = kept < 0.01;
 
-  const auto row = [](const char *what, const char *format, double value, const char *ratio,
-                      const char *target, const char *verdict) {
-    char result[32];
-    std::snprintf(result, sizeof result, format, value);
-    std::printf("| %-32s | %10s | %5s | %-18s | %-6s |\n", what, result, ratio, target, verdict);
+  const double base = median(cat), cold_base = median(cold_cat);
+  const double null_ratio = median(to_null) / base, file_ratio = median(to_file) / base;
+  const double cold_ratio = median(cold_maravox) / cold_base;
+  const bool null_met = null_ratio <= to_null_limit, file_met = file_ratio <= to_file_limit;
+  const bool cold_met = evicted && cold_ratio <= cold_limit;
+
+  // Growth: time per GiB by library size, against the 1 GiB figure.
+  const double large_per_gib = median(large.maravox) / (double(large.bytes) / gib);
+  const double cat_large_per_gib = median(large.cat) / (double(large.bytes) / gib);
+  bool growth_met = true, memory_met = true;
+  std::printf("\n%d rounds, medians; cat and maravox in turns, output on /dev/null\n\n", rounds);
+  // The step column: time per GiB between one size and the one below, where the start-up
+  // that both runs pay drops out.
+  std::printf("| %-7s | %13s | %8s | %8s | %9s | %8s | %11s |\n", "library", "maravox s/GiB",
+              "vs 1 GiB", "step", "cat s/GiB", "vs 1 GiB", "peak memory");
+  rule({7, 13, 8, 8, 9, 8, 11});
+  const Size *below = nullptr;
+  for (const Size &size : sizes) {
+    const double per_gib = median(size.maravox) / (double(size.bytes) / gib);
+    const double off = per_gib / large_per_gib - 1;
+    if (size.bytes >= growth_from && (off > growth_limit || off < -growth_limit))
+      growth_met = false;
+    if (size.peak_kib >= memory_limit_kib) memory_met = false;
+    const double cat_per_gib = median(size.cat) / (double(size.bytes) / gib);
+    const std::string step = below == nullptr
+                                 ? ""
+                                 : format("%.4f", (median(size.maravox) - median(below->maravox)) /
+                                                      (double(size.bytes - below->bytes) / gib));
+    std::printf("| %-7s | %13.4f | %+7.1f%% | %8s | %9.4f | %+7.1f%% | %7ld KiB |\n", size.name,
+                per_gib, off * 100, step.c_str(), cat_per_gib,
+                (cat_per_gib / cat_large_per_gib - 1) * 100, size.peak_kib);
+    below = &size;
+  }
+
+  std::printf("\nstart-up, on an empty library: maravox %.2f ms, cat %.2f ms\n",
+              median(start_maravox) * 1e3, median(start_cat) * 1e3);
+
+  std::printf("\n1 GiB library\n\n");
+  const auto row = [](const std::string &what, const std::string &result, const std::string &ratio,
+                      const std::string &target, const char *met) {
+    std::printf("| %-36s | %8s | %5s | %-13s | %-6s |\n", what.c_str(), result.c_str(),
+                ratio.c_str(), target.c_str(), met);
   };
-  char null_text[16], file_text[16];
-  std::snprintf(null_text, sizeof null_text, "%.2fx", null_ratio);
-  std::snprintf(file_text, sizeof file_text, "%.2fx", file_ratio);
-  std::printf("\n%d rounds, medians; libraries from the page cache\n\n", rounds);
-  std::printf("| %-32s | %10s | %5s | %-18s | %-6s |\n", "run", "result", "ratio", "target", "");
-  std::printf("|%s|%s|%s|%s|%s|\n", std::string(34, '-').c_str(), std::string(12, '-').c_str(),
-              std::string(7, '-').c_str(), std::string(20, '-').c_str(),
-              std::string(8, '-').c_str());
-  row("cat LIB > /dev/null", "%.3f s", base, "", "", "");
-  row("maravox > /dev/null", "%.3f s", median(to_null), null_text, "<= 1.5x cat",
-      verdict(null_ratio <= 1.5));
-  row("maravox > regular file", "%.3f s", median(to_file), file_text, "<= 2.0x cat",
-      verdict(file_ratio <= 2.0));
-  row("peak resident memory, 1 KiB lib", "%.0f KiB", small_kib, "", "< 4 MiB; flat past",
-      verdict(memory_met));
-  row("peak resident memory, 16 MiB lib", "%.0f KiB", middle_kib, "", "the 256 KiB read", "");
-  row("peak resident memory, 1 GiB lib", "%.0f KiB", large_kib, "", "buffer", "");
-  return null_ratio <= 1.5 && file_ratio <= 2.0 && memory_met ? 0 : 1;
+  row("run", "time", "ratio", "target", "");
+  rule({36, 8, 5, 13, 6});
+  row("cat LIB > /dev/null", format("%.3f s", base), "", "", "");
+  row("maravox > /dev/null", format("%.3f s", median(to_null)), format("%.2fx", null_ratio),
+      format("<= %.1fx cat", to_null_limit), verdict(null_met));
+  row("maravox > regular file", format("%.3f s", median(to_file)), format("%.2fx", file_ratio),
+      format("<= %.1fx cat", to_file_limit), verdict(file_met));
+  row("cat LIB > /dev/null, cold cache", format("%.3f s", cold_base), "", "", "");
+  row("maravox > /dev/null, cold cache", format("%.3f s", median(cold_maravox)),
+      format("%.2fx", cold_ratio), format("<= %.1fx cat", cold_limit), verdict(cold_met));
+  row("time per GiB, 64 MiB and up", "", "", "1 GiB +-10%", verdict(growth_met));
+  row("peak resident memory, every size", "", "", "< 2 MiB", verdict(memory_met));
+  if (!evicted)
+    std::printf("\nthe page cache kept %.0f%% of the library: no cold run\n", kept * 100);
+  return null_met && file_met && cold_met && growth_met && memory_met ? 0 : 1;
 }

@@ -47,4 +47,5 @@ function(maravox_dos_program target output)
 endfunction()
 
 set(MARAVOX_DOS_RUNTIME ${PROJECT_SOURCE_DIR}/src/runtime/console.cpp
-    ${PROJECT_SOURCE_DIR}/src/runtime/text_file.cpp ${MARAVOX_DOS_DIR}/os_dos.cpp)
+    ${PROJECT_SOURCE_DIR}/src/runtime/text_file.cpp ${PROJECT_SOURCE_DIR}/src/runtime/scan/portable.cpp
+    ${MARAVOX_DOS_DIR}/os_dos.cpp)

@@ -52,7 +52,7 @@ function(maravox_windows_program target output)
   set(image ${objects_dir}/${target}.image)
   add_custom_command(OUTPUT ${image} BYPRODUCTS ${output}
     COMMAND ${MARAVOX_WINDOWS_CXX} -nostdlib -s -Wl,--entry=start -Wl,--subsystem,console
-            -o ${image} ${objects} -lkernel32
+            -o ${image} ${objects} -lkernel32 -lgcc
     COMMAND ${CMAKE_COMMAND} -E copy ${image} ${output}
     DEPENDS ${objects}
     COMMENT "Linking ${output}" VERBATIM)
@@ -60,7 +60,8 @@ function(maravox_windows_program target output)
 endfunction()
 
 set(MARAVOX_WINDOWS_RUNTIME ${PROJECT_SOURCE_DIR}/src/runtime/console.cpp
-    ${PROJECT_SOURCE_DIR}/src/runtime/text_file.cpp ${MARAVOX_WINDOWS_DIR}/os_windows.cpp)
+    ${PROJECT_SOURCE_DIR}/src/runtime/text_file.cpp ${PROJECT_SOURCE_DIR}/src/runtime/scan/x86_64.cpp
+    ${MARAVOX_WINDOWS_DIR}/os_windows.cpp)
 
 maravox_windows_program(windows ${CMAKE_BINARY_DIR}/maravox.exe
   SOURCES ${PROJECT_SOURCE_DIR}/src/maravox.cpp ${MARAVOX_WINDOWS_RUNTIME}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -52,17 +54,18 @@ void expect_whole_blocks_until_exit() {
     EXPECT_EQ(record.writes[i].second.size() % 512, 0u) << "write " << i;
 }
 
-TEST(Console, OffADeviceStandardOutputGoesOutIn512ByteBlocksAndAtExit) {
+TEST(Console, OffADeviceFullBlocksGoOutBeforeStandardErrorAndTheLastOneAtExit) {
   script.stdout_is_device = false;
   const std::string line(99, 'x');
   for (int i = 0; i < 6; ++i) runtime::print((line + "\n").c_str());
   std::string expected;
   for (int i = 0; i < 6; ++i) expected += lines(line + "\n");
-  ASSERT_EQ(record.writes.size(), 1u);
-  EXPECT_EQ(record.writes[0].second.size(), 512u);
+  EXPECT_TRUE(record.writes.empty());
 
   runtime::report_error("Patch Library could not be opened");
   ASSERT_EQ(record.writes.size(), 2u);
+  EXPECT_EQ(record.writes[0].first, os::standard_output);
+  EXPECT_EQ(record.writes[0].second.size(), 512u);
   EXPECT_EQ(record.writes[1].first, os::standard_error);
   EXPECT_EQ(record.writes[1].second,
             lines("Patch Library could not be opened: Scripted failure\n"));
@@ -73,15 +76,19 @@ TEST(Console, OffADeviceStandardOutputGoesOutIn512ByteBlocksAndAtExit) {
   EXPECT_EQ(written_to(os::standard_output), expected);
 }
 
-TEST(Console, OffADeviceTheBlocksThatOneMessageFillsGoOutInOneWrite) {
+TEST(Console, OffADeviceFullBlocksGoOutTogetherWhenTheBufferFills) {
   script.stdout_is_device = false;
+  const std::size_t buffer = platform::output_buffer_size;
   runtime::print(std::string(1100, 'y').c_str());
   runtime::print_repeated(".", 2000);
-  ASSERT_EQ(record.writes.size(), 2u);
-  EXPECT_EQ(record.writes[0].second, std::string(1024, 'y'));
-  EXPECT_EQ(record.writes[1].second, std::string(76, 'y') + std::string(2048 - 76, '.'));
+  EXPECT_TRUE(record.writes.empty());
+  runtime::print_repeated(".", static_cast<std::uint32_t>(buffer));
+  ASSERT_EQ(record.writes.size(), 1u);
+  EXPECT_EQ(record.writes[0].second, std::string(1100, 'y') + std::string(buffer - 1100, '.'));
   EXPECT_EQ(exit_status(0), 0);
-  EXPECT_EQ(written_to(os::standard_output), std::string(1100, 'y') + std::string(2000, '.'));
+  ASSERT_EQ(record.writes.size(), 2u);
+  EXPECT_EQ(written_to(os::standard_output),
+            std::string(1100, 'y') + std::string(2000 + buffer, '.'));
 }
 
 TEST(Console, OffADeviceMessagesLongerThanTheBufferGoOutWhole) {
@@ -102,11 +109,12 @@ TEST(Console, OnADeviceEveryMessageGoesOutAtOnceAndVerbatim) {
   script.stdout_is_device = true;
   runtime::print("100% done %s\n");
   runtime::print_repeated(".", 0);
-  runtime::print_repeated(".", 2596);  // the dots of a whole read block
+  const std::uint32_t dots = platform::read_block_size / 101 + 1;  // those of a read block
+  runtime::print_repeated(".", dots);
   runtime::print_repeated("\n", 2);
   ASSERT_EQ(record.writes.size(), 3u);
   EXPECT_EQ(record.writes[0].second, lines("100% done %s\n"));
-  EXPECT_EQ(record.writes[1].second, std::string(2596, '.'));
+  EXPECT_EQ(record.writes[1].second, std::string(dots, '.'));
   EXPECT_EQ(record.writes[2].second, lines("\n\n"));
   EXPECT_EQ(exit_status(0), 0);
   EXPECT_EQ(record.writes.size(), 3u);

@@ -27,6 +27,8 @@ inline std::vector<Library> libraries() {
       {"303", std::string(303, 'a'), 3},
       {"101 CR LF lines", times("a\r\n", 101), 2},
       {"returns alone dropped", times("\r", 500) + std::string(101, 'b'), 1},
+      {"256 returns behind the first character", "a" + times("\r", 256) + times("b", 100), 1},
+      {"65536 returns behind the first character", "a" + times("\r", 65536) + times("b", 100), 1},
       {"only Ctrl-Z", "\x1A", 0},
       {"Ctrl-Z hides the rest", std::string(101, 'a') + "\x1A" + std::string(500, 'a'), 1},
       {"NUL and high bytes", times(std::string("\0\x80\xff", 3), 101), 3},

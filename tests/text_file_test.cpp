@@ -51,6 +51,10 @@ std::vector<Case> cases() {
     all.push_back({"ctrl_z last of block", before + "\x1A" + "zz", before});
     all.push_back({"ctrl_z first of block", before + "a\x1A" + "z", before + "a"});
   }
+  // Runs of returns longer than a narrow counter holds, behind a first character that a read
+  // of its own can take, so that a block scan meets them.
+  for (std::size_t run : {255, 256, 257, 65535, 65536, 65537})
+    all.push_back({"run of returns", "a" + std::string(run, '\r') + "bc", "abc"});
   const std::string two_blocks = filler(2 * block + 5);
   all.push_back({"several blocks", two_blocks, two_blocks});
   return all;

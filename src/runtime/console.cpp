@@ -2,8 +2,10 @@
 //
 // A newline goes out as the platform's own. Standard error, and standard output on a
 // character device, are unbuffered: each message goes out when it is printed. Standard
-// output on anything else is fully buffered in 512-byte blocks: a block is written once it
-// is full, the last one at exit. The blocks that fill in one message go out in one write.
+// output on anything else is fully buffered in 512-byte blocks, the last one written at exit.
+// Full blocks go out together: when the buffer fills, and before anything is written to
+// standard error, so that the bytes and their order are those of writing each block as it
+// fills, in far fewer writes.
 
 #include "internal.h"
 #include "os.h"
@@ -26,7 +28,12 @@ struct OutputStream {
   size_t used;
 };
 
-char output_bytes[8 * block_size];  // room for the dots of a whole read block
+// On a device, the dots of a whole read block (one for every 101 characters, and one carried
+// over) go out in one write.
+static_assert(platform::output_buffer_size % block_size == 0 &&
+                  platform::output_buffer_size >= platform::read_block_size / 101 + 1,
+              "the output buffer holds whole blocks, and the dots of a read block");
+char output_bytes[platform::output_buffer_size];
 char error_bytes[block_size];
 OutputStream standard_output{os::standard_output, false, false, output_bytes,
                              sizeof output_bytes, 0};
@@ -47,9 +54,13 @@ void write_out(OutputStream &stream, size_t size) {
   stream.used -= size;
 }
 
-// Writes out what a message has left: all of it, or the full blocks of buffered output.
+// Writes out what a message has left on an unbuffered stream; a buffered one keeps it.
 void end_message(OutputStream &stream) {
-  write_out(stream, stream.buffered ? stream.used / block_size * block_size : stream.used);
+  if (!stream.buffered) write_out(stream, stream.used);
+}
+
+void write_full_blocks(OutputStream &stream) {
+  write_out(stream, stream.used / block_size * block_size);
 }
 
 void put_byte(OutputStream &stream, char byte) {
@@ -62,7 +73,8 @@ void put_copies(OutputStream &stream, char byte, uint32_t count) {
   while (count > 0) {
     const size_t room = stream.capacity - stream.used;
     const size_t run = count < room ? count : room;
-    for (size_t i = 0; i < run; ++i) stream.bytes[stream.used + i] = byte;
+    char *to = stream.bytes + stream.used;  // a local, which the stores cannot alias
+    for (size_t i = 0; i < run; ++i) to[i] = byte;
     stream.used += run;
     count -= static_cast<uint32_t>(run);
     if (stream.used == stream.capacity) write_out(stream, stream.used);
@@ -101,6 +113,7 @@ void print_repeated(const char *message, uint32_t times) {
 
 void report_error(const char *text) {
   const char *reason = os::last_error_message();  // before a write can note an error of its own
+  write_full_blocks(standard_output);
   put_text(standard_error, text);
   put_text(standard_error, ": ");
   put_text(standard_error, reason);

@@ -5,7 +5,7 @@
 #include "os.h"
 #include "platform.h"
 #include "runtime.h"
-#include "text_rules.h"
+#include "text_scan.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -76,7 +76,7 @@ Scan scan_available(TextFile *file, signed char *last) {
   if (file->ended || (file->next == file->filled && !refill(*file))) return Scan{0, true};
 
   const uint8_t *bytes = file->buffer + file->next;
-  const Tally tally = tally_text(bytes, file->filled - file->next);
+  const Tally tally = scan_text(bytes, file->filled - file->next);
   file->next += tally.consumed;
   if (tally.ends_input) file->ended = true;
 

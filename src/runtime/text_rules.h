@@ -17,9 +17,19 @@ struct Tally {
   bool ends_input;    // a Ctrl-Z was met
 };
 
-// Counts what `bytes` deliver. Whole chunks go first: their fixed length and narrow counters
-// let the compiler turn the loop into vector code. The rest, and a chunk that holds a Ctrl-Z,
-// go byte by byte.
+// Counts what `bytes` deliver from `from` on, one byte at a time, with `dropped` carriage
+// returns already found before it.
+inline Tally tally_bytes(const uint8_t *bytes, size_t size, size_t from, size_t dropped) {
+  for (size_t i = from; i < size; ++i) {
+    if (bytes[i] == end_of_text) return Tally{i - dropped, i + 1, true};
+    dropped += bytes[i] == carriage_return;
+  }
+  return Tally{size - dropped, size, false};
+}
+
+// Counts what `bytes` deliver: the portable form of the scan. Whole chunks go first: their
+// fixed length and narrow counters let the compiler turn the loop into vector code. The
+// rest, and a chunk that holds a Ctrl-Z, go byte by byte.
 inline Tally tally_text(const uint8_t *bytes, size_t size) {
   constexpr size_t chunk = 128;  // at most 255, so that an 8-bit counter cannot wrap
   size_t dropped = 0;
@@ -35,11 +45,7 @@ inline Tally tally_text(const uint8_t *bytes, size_t size) {
     if (stops != 0) break;
     dropped += returns;
   }
-  for (size_t i = done; i < size; ++i) {
-    if (bytes[i] == end_of_text) return Tally{i - dropped, i + 1, true};
-    dropped += bytes[i] == carriage_return;
-  }
-  return Tally{size - dropped, size, false};
+  return tally_bytes(bytes, size, done, dropped);
 }
 
 }  // namespace runtime

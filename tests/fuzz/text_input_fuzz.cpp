@@ -1,6 +1,7 @@
 // Fuzz target: random libraries, read through random splits of the source, must deliver
 // exactly what a plain model of the DOS text rules delivers, and the program must show one
-// dot for every 101 of those characters.
+// dot for every 101 of those characters. Each form of the block scan, called directly, must
+// count the library as the model does.
 //
 // Input: a byte n, then n % 8 + 1 bytes of read sizes (each byte + 1), a byte of flags (bit 0:
 // the read at the end fails; the others: which reads are single characters), then the library.
@@ -8,11 +9,13 @@
 #include "expected_output.h"
 #include "fake_os.h"
 #include "runtime/runtime.h"
+#include "scan_forms.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 int maravox_main();  // the program's main, renamed for this build
 
@@ -64,6 +67,14 @@ void read_through(const std::string &delivered, std::uint8_t pattern) {
   runtime::close(file);
 }
 
+// Every form of the scan on the library, in a buffer that ends with it.
+void check_scan_forms(const std::string &library) {
+  const std::vector<std::uint8_t> bytes(library.begin(), library.end());
+  const runtime::Tally want = scan_forms::model(library);
+  for (const scan_forms::Form &form : scan_forms::all())
+    check(scan_forms::same(form.tally(bytes.data(), bytes.size()), want));
+}
+
 int run_program() {
   record = fake_os::Record{};
   try {
@@ -86,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   script.read_fails_at_end = flags & 1;
   script.library.assign(reinterpret_cast<const char *>(data) + 2 + sizes, size - 2 - sizes);
 
+  check_scan_forms(script.library);
   bool ends_at_ctrl_z = false;
   const std::string delivered = model(script.library, ends_at_ctrl_z);
   const bool read_fails = script.read_fails_at_end && !ends_at_ctrl_z;

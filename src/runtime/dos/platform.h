@@ -11,4 +11,7 @@ constexpr char newline[] = "\r\n";
 // Bytes a text stream asks of its source at a time; the whole program lives in 64 KiB.
 constexpr size_t read_block_size = 8 * 1024;
 
+// Bytes of console output held at a time.
+constexpr size_t output_buffer_size = 4 * 1024;
+
 }  // namespace platform

@@ -21,6 +21,8 @@ Handle open_for_reading(const char *name) {
     errno = EISDIR;
     return -1;
   }
+  // The library is read once, front to back: let the kernel read ahead further.
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return fd;
 }
 

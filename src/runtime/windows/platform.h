@@ -11,4 +11,8 @@ constexpr char newline[] = "\r\n";
 // Bytes a text stream asks of its source at a time.
 constexpr size_t read_block_size = 256 * 1024;
 
+// Bytes of console output held at a time. Off a device, output goes out in writes this
+// long.
+constexpr size_t output_buffer_size = 64 * 1024;
+
 }  // namespace platform

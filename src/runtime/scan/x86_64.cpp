@@ -1,0 +1,107 @@
+// The library scan on x86-64: SSE2 and AVX2 forms of the portable loop, and the choice
+// between them, made on the first block and kept.
+//
+// Both forms count in spans of 64 rounds of four vectors. Each 8-bit lane of the four
+// counters then holds at most 64 carriage returns, and two counters added at most 128, so no
+// lane wraps before the span's sum widens them. A Ctrl-Z anywhere in a span leaves the span
+// to single vectors, and the vector that holds it to the byte loop, which finds its place.
+
+#include "x86_64.h"
+
+#include "../text_scan.h"
+
+#include <immintrin.h>
+
+namespace runtime {
+namespace x86_64 {
+namespace {
+
+constexpr size_t rounds_per_span = 64;
+
+}  // namespace
+
+Tally tally_text_sse2(const uint8_t *bytes, size_t size) {
+  constexpr size_t width = 16, span = rounds_per_span * 4 * width;
+  const __m128i returns = _mm_set1_epi8(carriage_return);
+  const __m128i stops = _mm_set1_epi8(end_of_text);
+  const __m128i zero = _mm_setzero_si128();
+  size_t done = 0, dropped = 0;
+  for (; size - done >= span; done += span) {
+    __m128i count[4] = {zero, zero, zero, zero};
+    __m128i stop = zero;
+    for (const uint8_t *at = bytes + done; at != bytes + done + span; at += 4 * width) {
+      for (size_t v = 0; v < 4; ++v) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + v * width));
+        count[v] = _mm_sub_epi8(count[v], _mm_cmpeq_epi8(chunk, returns));
+        stop = _mm_or_si128(stop, _mm_cmpeq_epi8(chunk, stops));
+      }
+    }
+    if (_mm_movemask_epi8(stop) != 0) break;
+    const __m128i sums = _mm_add_epi64(_mm_sad_epu8(_mm_add_epi8(count[0], count[1]), zero),
+                                       _mm_sad_epu8(_mm_add_epi8(count[2], count[3]), zero));
+    dropped += static_cast<size_t>(_mm_cvtsi128_si64(sums)) +
+               static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+  for (; size - done >= width; done += width) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + done));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, stops)) != 0) break;
+    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, returns));
+    dropped += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(found)));
+  }
+  return tally_bytes(bytes, size, done, dropped);
+}
+
+__attribute__((target("avx2,popcnt"))) Tally tally_text_avx2(const uint8_t *bytes, size_t size) {
+  constexpr size_t width = 32, span = rounds_per_span * 4 * width;
+  const __m256i returns = _mm256_set1_epi8(carriage_return);
+  const __m256i stops = _mm256_set1_epi8(end_of_text);
+  const __m256i zero = _mm256_setzero_si256();
+  size_t done = 0, dropped = 0;
+  for (; size - done >= span; done += span) {
+    __m256i count[4] = {zero, zero, zero, zero};
+    __m256i stop = zero;
+    for (const uint8_t *at = bytes + done; at != bytes + done + span; at += 4 * width) {
+      for (size_t v = 0; v < 4; ++v) {
+        const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + v * width));
+        count[v] = _mm256_sub_epi8(count[v], _mm256_cmpeq_epi8(chunk, returns));
+        stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(chunk, stops));
+      }
+    }
+    if (!_mm256_testz_si256(stop, stop)) break;
+    const __m256i sums =
+        _mm256_add_epi64(_mm256_sad_epu8(_mm256_add_epi8(count[0], count[1]), zero),
+                         _mm256_sad_epu8(_mm256_add_epi8(count[2], count[3]), zero));
+    const __m128i halves =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    dropped += static_cast<size_t>(_mm_cvtsi128_si64(halves)) +
+               static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+  }
+  for (; size - done >= width; done += width) {
+    const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(bytes + done));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, stops)) != 0) break;
+    const int found = _mm256_movemask_epi8(_mm256_cmpeq_epi8(chunk, returns));
+    dropped += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(found)));
+  }
+  return tally_bytes(bytes, size, done, dropped);
+}
+
+TallyForm fastest_form() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return tally_text_avx2;
+  return tally_text_sse2;
+}
+
+}  // namespace x86_64
+
+namespace {
+
+x86_64::TallyForm chosen_form;
+
+}  // namespace
+
+Tally scan_text(const uint8_t *bytes, size_t size) {
+  if (chosen_form == nullptr) chosen_form = x86_64::fastest_form();
+  return chosen_form(bytes, size);
+}
+
+}  // namespace runtime

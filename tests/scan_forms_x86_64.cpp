@@ -1,0 +1,26 @@
+// The scan's forms on x86-64.
+
+#include "scan/x86_64.h"
+#include "scan_forms.h"
+#include "text_scan.h"
+
+namespace scan_forms {
+
+namespace {
+
+bool has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+}
+
+}  // namespace
+
+std::vector<Form> all() {
+  std::vector<Form> forms{{"portable", runtime::tally_text},
+                          {"sse2", runtime::x86_64::tally_text_sse2}};
+  if (has_avx2()) forms.push_back({"avx2", runtime::x86_64::tally_text_avx2});
+  forms.push_back({"scan", runtime::scan_text});
+  return forms;
+}
+
+}  // namespace scan_forms
