@@ -46,6 +46,8 @@ function(maravox_dos_program target output)
   add_custom_target(${target} ALL DEPENDS ${output})
 endfunction()
 
+# The DOS back end, as the program and the test aids link it.
+set(MARAVOX_DOS_OS ${MARAVOX_DOS_DIR}/os_dos.cpp ${PROJECT_SOURCE_DIR}/src/runtime/x86/memory.cpp)
 set(MARAVOX_DOS_RUNTIME ${PROJECT_SOURCE_DIR}/src/runtime/console.cpp
     ${PROJECT_SOURCE_DIR}/src/runtime/text_file.cpp ${PROJECT_SOURCE_DIR}/src/runtime/scan/portable.cpp
-    ${MARAVOX_DOS_DIR}/os_dos.cpp)
+    ${MARAVOX_DOS_OS})

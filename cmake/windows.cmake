@@ -59,9 +59,12 @@ function(maravox_windows_program target output)
   add_custom_target(${target} ALL DEPENDS ${image})
 endfunction()
 
+# The Windows back end, as the program and the test aid link it.
+set(MARAVOX_WINDOWS_OS ${MARAVOX_WINDOWS_DIR}/os_windows.cpp
+    ${PROJECT_SOURCE_DIR}/src/runtime/x86/memory.cpp)
 set(MARAVOX_WINDOWS_RUNTIME ${PROJECT_SOURCE_DIR}/src/runtime/console.cpp
     ${PROJECT_SOURCE_DIR}/src/runtime/text_file.cpp ${PROJECT_SOURCE_DIR}/src/runtime/scan/x86_64.cpp
-    ${MARAVOX_WINDOWS_DIR}/os_windows.cpp)
+    ${MARAVOX_WINDOWS_OS})
 
 maravox_windows_program(windows ${CMAKE_BINARY_DIR}/maravox.exe
   SOURCES ${PROJECT_SOURCE_DIR}/src/maravox.cpp ${MARAVOX_WINDOWS_RUNTIME}

@@ -6,7 +6,7 @@ add_test(NAME dos.startup_on_imitated_pcs
 maravox_dos_program(dos_squeeze ${CMAKE_CURRENT_BINARY_DIR}/SQUEEZE.COM
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/dos/squeeze.cpp ${CMAKE_CURRENT_SOURCE_DIR}/dos/aid.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/dos/exec.S
-          ${MARAVOX_DOS_DIR}/os_dos.cpp)
+          ${MARAVOX_DOS_OS})
 
 add_executable(dos_startup_test dos_startup_test.cpp)
 target_include_directories(dos_startup_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
