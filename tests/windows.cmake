@@ -1,0 +1,22 @@
+# The Windows program under Wine, in a prefix of the build's own that a first test sets up.
+# Wine is required, not optional: without it the tests fail rather than being skipped.
+maravox_windows_program(windows_holder ${CMAKE_CURRENT_BINARY_DIR}/holder.exe
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/windows/holder.cpp ${MARAVOX_WINDOWS_OS})
+find_program(STRACE_PROGRAM strace)
+if(NOT STRACE_PROGRAM)
+  set(STRACE_PROGRAM strace)
+endif()
+add_test(NAME windows.wine_prefix COMMAND ${CMAKE_COMMAND} -E env
+  WINEPREFIX=${MARAVOX_WINE_PREFIX} WINEDEBUG=-all
+  sh -c "\"$0\" wineboot && \"$1\" -w" ${MARAVOX_WINE} ${MARAVOX_WINESERVER})
+set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
+add_executable(windows_test windows_test.cpp)
+target_include_directories(windows_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(windows_test PRIVATE program_runner GTest::gtest_main)
+target_compile_definitions(windows_test PRIVATE
+  MARAVOX_WINDOWS_PROGRAM="${CMAKE_BINARY_DIR}/maravox.exe"
+  WINDOWS_HOLDER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/holder.exe"
+  WINE_PROGRAM="${MARAVOX_WINE}" WINE_PREFIX="${MARAVOX_WINE_PREFIX}"
+  STRACE_PROGRAM="${STRACE_PROGRAM}" OBJDUMP_PROGRAM="${MARAVOX_WINDOWS_OBJDUMP}")
+add_dependencies(windows_test windows windows_holder)
+gtest_discover_tests(windows_test PROPERTIES FIXTURES_REQUIRED wine_prefix)
