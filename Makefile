@@ -7,7 +7,8 @@ PREFIX ?= /usr/local
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too.
 export CXX = clang++
 
-.PHONY: all run test sanitize dos dosbox windows wine arm64 bench fuzz install package clean FORCE
+.PHONY: all run test sanitize dos dosbox windows wine arm64 bench fuzz install package dist clean \
+	FORCE
 FUZZ_SECONDS ?= 300
 
 all: $(BUILD)/maravox
@@ -18,10 +19,13 @@ $(BUILD)/Makefile:
 $(BUILD)/maravox: $(BUILD)/Makefile FORCE
 	cmake --build $(BUILD) -j $(JOBS) --target maravox
 
+# Makes TARGET, showing its output only when it fails: `$(call quietly,TARGET)`.
+quietly = log=$$(mktemp) && $(MAKE) --no-print-directory $(1) > $$log 2>&1 \
+	|| { cat $$log; rm -f $$log; exit 1; }; rm -f $$log
+
 # Builds the Linux program alone, showing the build's output only when it fails, and runs it.
 run:
-	@log=$$(mktemp) && $(MAKE) --no-print-directory $(BUILD)/maravox > $$log 2>&1 \
-		|| { cat $$log; rm -f $$log; exit 1; }; rm -f $$log
+	@$(call quietly,$(BUILD)/maravox)
 	@cd examples && ../$(BUILD)/maravox
 
 # Installs into $(DESTDIR)$(PREFIX), as `cmake --install $(BUILD) --prefix PREFIX` does.
@@ -29,11 +33,18 @@ install: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS) --target maravox dos
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
 
-# The packages (Debian, DOS, Windows), in $(BUILD)/packages.
+# The packages (Debian, RPM, DOS, Windows, static Linux programs, the source tarball) and
+# their SHA256SUMS, in $(BUILD)/packages.
 # Configures again first: a build folder older than the package rules knows no such target.
 package: $(BUILD)/Makefile
 	cmake -S . -B $(BUILD) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target packages
+
+# The source tarball alone, $(BUILD)/packages/maravox-<version>.tar.gz, from the commit
+# checked out.
+dist: $(BUILD)/Makefile
+	cmake -S . -B $(BUILD) > /dev/null
+	cmake --build $(BUILD) --target source_package
 
 # Every test, on the release build and again under AddressSanitizer and UBSan, where a short
 # fuzz run joins them.
@@ -69,9 +80,11 @@ dosbox: dos
 windows: $(BUILD)/Makefile
 	cmake --build $(BUILD) --target windows
 
-# Runs the Windows program under Wine, on the sample library.
-wine: $(BUILD)/Makefile
-	cmake --build $(BUILD) --target wine
+# Runs the Windows program under Wine, on the sample library; like `make run`, it shows the
+# build's output only if the build fails.
+wine:
+	@$(call quietly,windows)
+	@$(BUILD)/run-wine
 
 # The Linux program for arm64, $(ARM64_BUILD)/maravox, cross-built with Debian's toolchain.
 arm64:

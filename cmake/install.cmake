@@ -1,7 +1,7 @@
-# The install rules, which `make install`, `cmake --install` and the Debian package share.
-# Component `program` is what every install holds. Component `upstream` is what a plain
-# install adds and the Debian package replaces with its own forms (the licence as
-# `copyright`, the manual page gzipped).
+# The install rules, which `make install`, `cmake --install`, the Debian package and the RPM
+# share. Component `program` is what every install holds. Component `upstream` is what a
+# plain install and the RPM add, and the Debian package replaces with its own forms (the
+# licence as `copyright`, the manual page gzipped).
 
 include(GNUInstallDirs)
 
@@ -16,6 +16,9 @@ install(CODE "
 install(FILES ${CMAKE_BINARY_DIR}/MARAVOX.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/maravox
         COMPONENT program)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+# The sample library, for a first run: `cd share/doc/maravox/examples && maravox`.
+install(FILES examples/patchlib.dat DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        COMPONENT program)
 
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT upstream)
 install(FILES doc/maravox.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT upstream)

@@ -40,36 +40,24 @@ install(FILES ${debian_dir}/maravox.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man
 install(FILES packaging/debian/lintian-overrides DESTINATION share/lintian/overrides
         RENAME maravox COMPONENT debian EXCLUDE_FROM_ALL)
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME maravox)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "${MARAVOX_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "start-up program of the Maravox emulator for the Tonelark")
 # CPack puts the summary first; the description follows it, in lines of under 80.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
-The start-up program of the Maravox (TM) Emulator for the Tonelark (TM),
-a small MS-DOS console program re-created for Linux. It prints a banner and a
-disclaimer, loads the patch library patchlib.dat from the current directory,
-read as a DOS text file, with one progress dot for every 101 characters, and
-reports that the Tonelark card was not found. It examines no hardware.
-.
-The DOS build of the same program, MARAVOX.COM, comes with it for DOSBox.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${MARAVOX_DESCRIPTION}\n.\n${MARAVOX_DESCRIPTION_DOS}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${MARAVOX_DEB_ARCH})
 set(CPACK_DEBIAN_FILE_NAME ${deb_name})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # Depends, computed from the binary
-set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL program debian)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/cpack)  # CPack's own work
-set(CPACK_OUTPUT_FILE_PREFIX ${MARAVOX_PACKAGES_DIR})
-include(CPack)
 
+# CPack's archives keep the times of the build: dpkg-deb builds the package again from what
+# CPack wrote, sorted, with every time clamped to SOURCE_DATE_EPOCH.
 add_custom_target(deb_package
-  COMMAND ${CMAKE_CPACK_COMMAND} --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -G DEB
+  COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_CPACK_COMMAND}
+          --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -G DEB
+  COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_COMMAND} -DDEB=${MARAVOX_DEB}
+          -DWORK=${CMAKE_BINARY_DIR}/deb-rebuild -P ${PROJECT_SOURCE_DIR}/cmake/rebuild-deb.cmake
   DEPENDS ${gzipped}
   COMMENT "Writing ${MARAVOX_DEB}" VERBATIM)
 add_dependencies(deb_package maravox dos)
 add_dependencies(packages deb_package)
+list(APPEND MARAVOX_PACKAGE_FILES ${deb_name})

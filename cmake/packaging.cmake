@@ -1,16 +1,52 @@
 # What `make install` puts in place, and the packages `make package` writes into
-# build/packages/: one cmake/package-*.cmake file for each, hung on the `packages` target.
+# build/packages/: one cmake/package-*.cmake file for each, hung on the `packages` target,
+# and SHA256SUMS over them all. Every package is reproducible (cmake/reproducible.cmake).
 
 set(MARAVOX_PACKAGES_DIR ${CMAKE_BINARY_DIR}/packages)
-set(MARAVOX_RELEASE_DATE 2026-12-22)  # of this version, for the packages' metadata
+string(TIMESTAMP MARAVOX_RELEASE_DATE "%Y-%m-%d" UTC)  # of SOURCE_DATE_EPOCH
 set(MARAVOX_MAINTAINER "The maravox authors <maravox@example.org>")
 file(STRINGS LICENSE MARAVOX_COPYRIGHT REGEX "^Copyright \\(c\\) ")
 string(REPLACE "Copyright (c) " "" MARAVOX_COPYRIGHT "${MARAVOX_COPYRIGHT}")  # year, holder
 add_custom_target(packages)
 # The install and package targets build what they take; CPack need not build everything.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+# Each package's file name, for SHA256SUMS; the package-*.cmake files add theirs.
+set(MARAVOX_PACKAGE_FILES)
 
 include(cmake/install.cmake)
+
+# Archives that the packages' own commands write: their files get the modes of a umask of
+# 022 before they go in (`chmod ${MARAVOX_NORMAL_MODES} folder`), and zip, which cannot be
+# told a time, has its archive's times set to SOURCE_DATE_EPOCH and its members sorted by
+# strip-nondeterminism afterwards (`${MARAVOX_ZIP_NORMALISE} archive`).
+set(MARAVOX_NORMAL_MODES -R u+rwX,go=rX)
+set(MARAVOX_ZIP_NORMALISE ${MARAVOX_REPRODUCIBLE_ENV} strip-nondeterminism --type zip
+    --timestamp ${MARAVOX_SOURCE_DATE_EPOCH})
+
+# What the Debian package and the RPM share; CPack runs once for each.
+set(CPACK_PACKAGE_NAME maravox)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${MARAVOX_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "start-up program of the Maravox emulator for the Tonelark")
+set(MARAVOX_DESCRIPTION "\
+The start-up program of the Maravox (TM) Emulator for the Tonelark (TM),
+a small MS-DOS console program re-created for Linux. It prints a banner and a
+disclaimer, loads the patch library patchlib.dat from the current directory,
+read as a DOS text file, with one progress dot for every 101 characters, and
+reports that the Tonelark card was not found. It examines no hardware.")
+set(MARAVOX_DESCRIPTION_DOS "The DOS build of the same program, MARAVOX.COM, comes with it for DOSBox.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+# Each generator's components: cmake/cpack-components.cmake.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-components.cmake)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/cpack)  # CPack's own work
+set(CPACK_OUTPUT_FILE_PREFIX ${MARAVOX_PACKAGES_DIR})
+
 include(cmake/package-deb.cmake)
+include(cmake/package-rpm.cmake)
+include(CPack)
 include(cmake/package-dos.cmake)
 include(cmake/package-win64.cmake)
+include(cmake/package-static.cmake)
+include(cmake/package-source.cmake)
+include(cmake/package-checksums.cmake)

@@ -15,7 +15,7 @@ endforeach()
 
 set(MARAVOX_WINDOWS_FLAGS -ffreestanding -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
     -fno-stack-protector -nostdlib -O2 -std=c++17
-    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion ${MARAVOX_PREFIX_MAP})
 set(MARAVOX_WINDOWS_DIR ${PROJECT_SOURCE_DIR}/src/runtime/windows)
 # Wine's own prefix for this build, so that no home folder is touched.
 set(MARAVOX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
@@ -51,8 +51,9 @@ function(maravox_windows_program target output)
   # for one on the target NAME, which would hide the program behind the Linux build's.
   set(image ${objects_dir}/${target}.image)
   add_custom_command(OUTPUT ${image} BYPRODUCTS ${output}
+    # No link time stamp in the image header: the same objects link to the same bytes.
     COMMAND ${MARAVOX_WINDOWS_CXX} -nostdlib -s -Wl,--entry=start -Wl,--subsystem,console
-            -o ${image} ${objects} -lkernel32 -lgcc
+            -Wl,--no-insert-timestamp -o ${image} ${objects} -lkernel32 -lgcc
     COMMAND ${CMAKE_COMMAND} -E copy ${image} ${output}
     DEPENDS ${objects}
     COMMENT "Linking ${output}" VERBATIM)
@@ -70,9 +71,13 @@ maravox_windows_program(windows ${CMAKE_BINARY_DIR}/maravox.exe
   SOURCES ${PROJECT_SOURCE_DIR}/src/maravox.cpp ${MARAVOX_WINDOWS_RUNTIME}
   INCLUDES ${CMAKE_BINARY_DIR}/generated)
 
-# Runs the program under Wine on the sample library.
-add_custom_target(wine
-  COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${MARAVOX_WINE_PREFIX} WINEDEBUG=-all
-          ${MARAVOX_WINE} ${CMAKE_BINARY_DIR}/maravox.exe
-  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}/examples
-  DEPENDS windows USES_TERMINAL VERBATIM)
+# `make wine` runs the program under Wine on the sample library, with this script, so that
+# only the run shows.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/run-wine CONTENT "#!/bin/sh
+export WINEPREFIX='${MARAVOX_WINE_PREFIX}' WINEDEBUG=-all
+# A new prefix is set up first, out of sight.
+[ -d \"$WINEPREFIX\" ] || { '${MARAVOX_WINE}' wineboot && '${MARAVOX_WINESERVER}' -w; } >/dev/null 2>&1
+cd '${PROJECT_SOURCE_DIR}/examples' && exec '${MARAVOX_WINE}' '${CMAKE_BINARY_DIR}/maravox.exe'
+")
+file(CHMOD ${CMAKE_BINARY_DIR}/run-wine PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -35,6 +35,7 @@ TEST(DebPackage, HoldsTheFilesInDebiansForms) {
       "./usr/share/doc/maravox/README.md",
       "./usr/share/doc/maravox/changelog.gz",
       "./usr/share/doc/maravox/copyright",
+      "./usr/share/doc/maravox/examples/patchlib.dat",
       "./usr/share/lintian/overrides/maravox",
       "./usr/share/man/man1/maravox.1.gz",
       "./usr/share/maravox/MARAVOX.COM",

@@ -32,7 +32,8 @@ TEST(DosPackage, HoldsUpperCaseShortNamesInFreeDosLayout) {
     if (entry.back() != '/') files.insert(entry);
   }
   const std::set<std::string> expected = {"APPINFO/MARAVOX.LSM", "BIN/MARAVOX.COM",
-                                          "DOC/MARAVOX/README.TXT", "DOC/MARAVOX/LICENSE.TXT"};
+                                          "DOC/MARAVOX/README.TXT", "DOC/MARAVOX/LICENSE.TXT",
+                                          "DOC/MARAVOX/PATCHLIB.DAT"};
   EXPECT_EQ(files, expected);
 }
 

@@ -30,6 +30,7 @@ TEST(Install, LaysOutTheProgramItsManualItsDocumentsAndTheDosProgram) {
       {"usr/share/man/man1/maravox.1", source + "doc/maravox.1"},
       {"usr/share/doc/maravox/README.md", source + "README.md"},
       {"usr/share/doc/maravox/LICENSE", source + "LICENSE"},
+      {"usr/share/doc/maravox/examples/patchlib.dat", source + "examples/patchlib.dat"},
       {"usr/share/maravox/MARAVOX.COM", build + "MARAVOX.COM"},
   };
   std::map<std::string, std::string> installed;

@@ -21,7 +21,7 @@ TEST(Win64Package, HoldsTheProgramAndItsDocumentsAsWindowsText) {
   const shell::Result listing = shell::run("unzip -Z1 '" + zip + "'");
   ASSERT_EQ(listing.status, 0) << "unzip cannot read " << zip;
   EXPECT_EQ(shell::lines(listing.out),
-            (std::set<std::string>{"maravox.exe", "README.TXT", "LICENSE.TXT"}));
+            (std::set<std::string>{"maravox.exe", "README.TXT", "LICENSE.TXT", "patchlib.dat"}));
 
   Folder unpacked;
   ASSERT_EQ(shell::run("unzip -q '" + zip + "' -d '" + unpacked.path() + "'").status, 0);

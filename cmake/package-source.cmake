@@ -1,0 +1,16 @@
+# The source tarball, maravox-<version>.tar.gz (`make dist`): the tree of the commit checked
+# out, with the commit's time for a build from it. A tree that is not a git checkout, such as
+# the tarball's own, makes none.
+
+set(MARAVOX_SOURCE_TARBALL ${MARAVOX_PACKAGES_DIR}/maravox-${PROJECT_VERSION}.tar.gz)
+if(NOT EXISTS ${PROJECT_SOURCE_DIR}/.git OR CMAKE_CROSSCOMPILING)
+  return()
+endif()
+add_custom_target(source_package
+  COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
+          -DPREFIX=maravox-${PROJECT_VERSION} -DWORK=${CMAKE_BINARY_DIR}/source-package
+          -DOUTPUT=${MARAVOX_SOURCE_TARBALL} -P ${PROJECT_SOURCE_DIR}/cmake/source-tarball.cmake
+  BYPRODUCTS ${MARAVOX_SOURCE_TARBALL}
+  COMMENT "Writing ${MARAVOX_SOURCE_TARBALL}" VERBATIM)
+add_dependencies(packages source_package)
+list(APPEND MARAVOX_PACKAGE_FILES maravox-${PROJECT_VERSION}.tar.gz)
