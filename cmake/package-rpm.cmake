@@ -23,8 +23,6 @@ set(CPACK_RPM_PACKAGE_AUTOREQ ON)  # Requires, computed from the binary
 set(CPACK_RPM_PACKAGE_AUTOPROV OFF)  # it provides no library
 set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_SOURCE_DIR}/packaging/rpm/changelog)
 set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/maravox/LICENSE")
-# Folders as a umask of 022 makes them, under any umask; install() sets the files' modes.
-set(CPACK_RPM_DEFAULT_DIR_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 # The system owns the manual's folders.
 list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/man /usr/share/man/man1)
 # Debian's brp-compress, which gzips the manual page, is a bash script that names /bin/sh.
