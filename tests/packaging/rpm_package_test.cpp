@@ -1,0 +1,86 @@
+// The RPM: what it holds, its licence and computed Requires, and the program unpacked from it
+// with rpm2cpio and cpio, run through. rpmlint's verdict is a test of its own.
+
+#include "expected_output.h"
+#include "program_runner.h"
+#include "shell.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using program::Folder;
+
+const std::string rpm = MARAVOX_RPM;
+
+std::string query(const std::string &options) {
+  const shell::Result result = shell::run("rpm -qp " + options + " '" + rpm + "'");
+  EXPECT_EQ(result.status, 0) << "rpm cannot read " << rpm;
+  return result.out;
+}
+
+TEST(RpmPackage, ListsTheProgramItsManualItsDocumentsAndTheSampleLibrary) {
+  const std::set<std::string> expected = {
+      "/usr/bin/maravox",
+      "/usr/share/doc/maravox",
+      "/usr/share/doc/maravox/LICENSE",
+      "/usr/share/doc/maravox/README.md",
+      "/usr/share/doc/maravox/examples",
+      "/usr/share/doc/maravox/examples/patchlib.dat",
+      "/usr/share/man/man1/maravox.1.gz",
+      "/usr/share/maravox",
+      "/usr/share/maravox/MARAVOX.COM",
+  };
+  EXPECT_EQ(shell::lines(query("-l")), expected);
+  EXPECT_EQ(query("-L"), "/usr/share/doc/maravox/LICENSE\n");  // marked as the licence
+}
+
+TEST(RpmPackage, NamesItsVersionItsLicenceAndTheLibrariesItNeeds) {
+  EXPECT_EQ(query("--queryformat '%{NAME} %{VERSION}-%{RELEASE} %{ARCH} %{LICENSE}'"),
+            "maravox " MARAVOX_VERSION "-1 x86_64 MIT");
+  // Computed from the binary by rpmbuild: the C library, at the versions it links to.
+  const std::set<std::string>
+  requires = shell::lines(query("-R"));
+  EXPECT_EQ(requires.count("libc.so.6()(64bit)"), 1u) << query("-R");
+  EXPECT_EQ(requires.count("libc.so.6(GLIBC_2.34)(64bit)"), 1u) << query("-R");
+}
+
+TEST(RpmPackage, TheUnpackedProgramRunsThroughAndTheManualIsTheSourceGzipped) {
+  Folder root;
+  ASSERT_EQ(shell::run("cd '" + root.path() + "' && rpm2cpio '" + rpm +
+                       "' | cpio --quiet -i --make-directories")
+                .status,
+            0);
+  Folder run_in;
+  run_in.put("patchlib.dat", expected::times("a\r\n", 101));  // 202 characters: 2 dots
+  const program::Outcome run = program::run(root.path() + "/usr/bin/maravox", run_in);
+  EXPECT_EQ(run.out, expected::complete_run(2));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+
+  EXPECT_EQ(shell::run("gzip -dc '" + root.path() + "/usr/share/man/man1/maravox.1.gz'").out,
+            program::read_file(MARAVOX_SOURCE_DIR "/doc/maravox.1"));
+}
+
+TEST(RpmPackage, EveryRpmlintFilterGivesItsReason) {
+  std::istringstream settings(program::read_file(MARAVOX_SOURCE_DIR "/packaging/rpm/rpmlint.toml"));
+  std::string line, previous;
+  bool in_filters = false;
+  int filters = 0;
+  while (std::getline(settings, line)) {
+    if (line.rfind("Filters = [", 0) == 0) in_filters = true;
+    if (in_filters && line.rfind("  \"", 0) == 0) {
+      ++filters;
+      EXPECT_EQ(previous.rfind("  # ", 0), 0u) << "no reason given for: " << line;
+    }
+    if (line == "]") in_filters = false;
+    previous = line;
+  }
+  EXPECT_GT(filters, 0) << "no Filters list found";
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// The static Linux programs, maravox-<version>-<arch>-linux.tar.gz: what each tarball holds,
+// a binary with no interpreter and no libraries that keeps its hardening, and the program run
+// on every library of the end-to-end table with an empty environment: on this machine, and
+// the arm64 one under qemu-user with no arm64 libraries at all.
+
+#include "libraries.h"
+#include "program_runner.h"
+#include "shell.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using program::Folder;
+
+struct StaticPackage {
+  std::string arch;
+  std::string tarball;
+  std::string machine;              // as `file` names it
+  std::vector<std::string> runner;  // what runs the binary, before its path
+};
+
+void PrintTo(const StaticPackage &package, std::ostream *out) { *out << package.arch; }
+
+class StaticPackageTest : public testing::TestWithParam<StaticPackage> {
+protected:
+  void SetUp() override {
+    ASSERT_EQ(shell::run("tar -xzf '" + GetParam().tarball + "' -C '" + root.path() + "'").status,
+              0)
+        << "cannot unpack " << GetParam().tarball;
+  }
+  std::string folder() const {
+    return root.path() + "/maravox-" MARAVOX_VERSION "-" + GetParam().arch + "-linux";
+  }
+  std::string binary() const { return folder() + "/maravox"; }
+  Folder root;
+};
+
+TEST_P(StaticPackageTest, HoldsTheProgramItsManualReadmeAndLicence) {
+  const shell::Result listing = shell::run("tar -tzf '" + GetParam().tarball + "'");
+  ASSERT_EQ(listing.status, 0);
+  const std::string top = "maravox-" MARAVOX_VERSION "-" + GetParam().arch + "-linux/";
+  EXPECT_EQ(shell::lines(listing.out),
+            (std::set<std::string>{top, top + "maravox", top + "maravox.1", top + "README.md",
+                                   top + "LICENSE"}));
+  EXPECT_EQ(program::read_file(folder() + "/maravox.1"),
+            program::read_file(MARAVOX_SOURCE_DIR "/doc/maravox.1"));
+}
+
+TEST_P(StaticPackageTest, IsStaticPieWithReadOnlyRelocationsBoundAtStart) {
+  const std::string type = shell::run("file -b '" + binary() + "'").out;
+  EXPECT_NE(type.find("static-pie linked"), std::string::npos) << type;
+  EXPECT_NE(type.find(GetParam().machine), std::string::npos) << type;
+  const shell::Result dynamic = shell::run("readelf -d '" + binary() + "'");
+  ASSERT_EQ(dynamic.status, 0);
+  EXPECT_EQ(dynamic.out.find("(NEEDED)"), std::string::npos) << dynamic.out;
+  EXPECT_NE(dynamic.out.find("BIND_NOW"), std::string::npos) << dynamic.out;
+  EXPECT_NE(dynamic.out.find("Flags: NOW PIE"), std::string::npos) << dynamic.out;
+  const shell::Result segments = shell::run("readelf -l '" + binary() + "'");
+  EXPECT_EQ(segments.out.find("INTERP"), std::string::npos) << segments.out;
+  EXPECT_NE(segments.out.find("GNU_RELRO"), std::string::npos) << segments.out;
+}
+
+TEST_P(StaticPackageTest, RunsOnEveryLibraryWithAnEmptyEnvironment) {
+  for (const fixtures::Library &library : fixtures::libraries()) {
+    Folder run_in;  // nothing in it but the library
+    run_in.put("patchlib.dat", library.bytes);
+    std::vector<std::string> arguments = {"-i"};
+    arguments.insert(arguments.end(), GetParam().runner.begin(), GetParam().runner.end());
+    arguments.push_back(binary());
+    const program::Outcome run =
+        program::run("/usr/bin/env", run_in, program::Output::file, arguments);
+    EXPECT_EQ(run.out, expected::complete_run(library.dots)) << library.name;
+    EXPECT_EQ(run.err, "") << library.name;
+    EXPECT_EQ(run.status, 0) << library.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Linux, StaticPackageTest,
+    testing::Values(StaticPackage{"x86_64", MARAVOX_STATIC_X86_64, "x86-64", {}},
+                    // No -L: the program finds no arm64 libraries, and needs none.
+                    StaticPackage{
+                        "aarch64", MARAVOX_STATIC_AARCH64, "ARM aarch64", {QEMU_AARCH64}}),
+    [](const testing::TestParamInfo<StaticPackage> &info) { return info.param.arch; });
+
+}  // namespace
