@@ -62,6 +62,17 @@ TEST(Windows, ShowsOneDotPer101CharactersTheLibraryDelivers) {
   }
 }
 
+// The choice among the scan's forms in a program that, like maravox.exe, runs no C runtime's
+// start-up, on the processor Wine runs it on: this one.
+TEST(Windows, TheScanTakesTheWidestFormThisProcessorRuns) {
+  __builtin_cpu_init();
+  const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  Folder folder;
+  const program::Outcome outcome = run(folder, {WINE_PROGRAM, WINDOWS_SCAN_CHOICE_PROGRAM});
+  EXPECT_EQ(outcome.out, has_avx2 ? "avx2" : "sse2");
+  EXPECT_EQ(outcome.status, 0);
+}
+
 struct Failure {
   const char *name;
   void (*prepare)(const Folder &);
