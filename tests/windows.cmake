@@ -5,10 +5,6 @@ maravox_windows_program(windows_holder ${CMAKE_CURRENT_BINARY_DIR}/holder.exe
 maravox_windows_program(windows_scan_choice ${CMAKE_CURRENT_BINARY_DIR}/scan_choice.exe
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/windows/scan_choice.cpp
           ${PROJECT_SOURCE_DIR}/src/runtime/scan/x86_64.cpp ${MARAVOX_WINDOWS_OS})
-find_program(STRACE_PROGRAM strace)
-if(NOT STRACE_PROGRAM)
-  set(STRACE_PROGRAM strace)
-endif()
 add_test(NAME windows.wine_prefix COMMAND ${CMAKE_COMMAND} -E env
   WINEPREFIX=${MARAVOX_WINE_PREFIX} WINEDEBUG=-all
   sh -c "\"$0\" wineboot && \"$1\" -w" ${MARAVOX_WINE} ${MARAVOX_WINESERVER})
