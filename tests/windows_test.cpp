@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -142,15 +143,24 @@ std::string unhex(const std::string &hex) {
   return bytes;
 }
 
-// The bytes of each write to the null device, from a trace by strace -xx -y.
-std::vector<std::string> writes_to_null_device(const std::string &trace) {
-  std::vector<std::string> writes;
+// `command` under strace, tracing the writes of its own process. Not with -f: that would follow
+// the Wine server and the services that a first run starts too, and wait for them to end,
+// seconds after the program has.
+std::vector<std::string> traced(const std::string &trace, std::vector<std::string> command) {
+  command.insert(command.begin(), {STRACE_PROGRAM, "-qq", "-y", "-xx", "-s", "100000", "-e",
+                                   "trace=write", "-e", "signal=none", "-o", trace});
+  return command;
+}
+
+// The bytes of each write in a trace by strace -xx -y, by the file each went to, named as
+// strace names it: a path, or "pipe:[inode]".
+std::map<std::string, std::vector<std::string>> writes_by_file(const std::string &trace) {
+  std::map<std::string, std::vector<std::string>> writes;
   const std::regex write_call(R"re(write\(\d+<((?:\\x[0-9a-f]{2})*)>, "((?:\\x[0-9a-f]{2})*)")re");
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
     std::smatch call;
-    if (std::regex_search(line, call, write_call) && unhex(call[1]) == "/dev/null")
-      writes.push_back(unhex(call[2]));
+    if (std::regex_search(line, call, write_call)) writes[unhex(call[1])].push_back(unhex(call[2]));
   }
   return writes;
 }
@@ -167,10 +177,7 @@ TEST(Windows, OnTheNullDeviceEveryMessageAndEveryBlocksDotsGoOutAtOnce) {
   folder.put("patchlib.dat", std::string(characters, 'a'));
   const std::string trace = folder.path() + "/trace";
   const program::Outcome outcome =
-      run(folder,
-          {STRACE_PROGRAM, "-f", "-qq", "-y", "-xx", "-s", "100000", "-e", "trace=write", "-e",
-           "signal=none", "-o", trace, WINE_PROGRAM, maravox},
-          Output::null_device);
+      run(folder, traced(trace, {WINE_PROGRAM, maravox}), Output::null_device);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "");
 
@@ -186,7 +193,7 @@ TEST(Windows, OnTheNullDeviceEveryMessageAndEveryBlocksDotsGoOutAtOnce) {
       "\r\n", dos_lines("\nError on Interupt Tonelark (TM) not found!\n"), "Program ended.\r\n",
       dos_lines("Questions, Comments?  Please contact me at " MARAVOX_CONTACT ".\n")};
 
-  const std::vector<std::string> writes = writes_to_null_device(program::read_file(trace));
+  const std::vector<std::string> writes = writes_by_file(program::read_file(trace))["/dev/null"];
   ASSERT_GE(writes.size(), messages.size() + closing.size() + 2);
   const auto dots_begin = writes.begin() + static_cast<std::ptrdiff_t>(messages.size());
   const auto dots_end = writes.end() - static_cast<std::ptrdiff_t>(closing.size());
@@ -198,6 +205,48 @@ TEST(Windows, OnTheNullDeviceEveryMessageAndEveryBlocksDotsGoOutAtOnce) {
     dots += at->size();
   }
   EXPECT_EQ(dots, characters / 101);
+}
+
+// Into a pipe, as with `2>&1 | more`, standard output is buffered: a whole run goes out in one
+// write at exit, and the report of a library that does not open comes before the banner.
+TEST(Windows, IntoAPipeOutputIsBufferedAndTheReportComesFirst) {
+  struct Case {
+    const char *name;
+    bool library;
+    std::vector<std::string> writes;
+    int status;
+  };
+  const std::size_t characters = 600 * 1024;  // read in several blocks
+  const Case cases[] = {
+      {"a library", true, {dos_lines(expected::complete_run(characters / 101))}, 0},
+      {"no library",
+       false,
+       {dos_lines("Patch Library could not be opened: No such file or directory\n"),
+        dos_lines(expected::banner)},
+       1},
+  };
+  for (const Case &c : cases) {
+    Folder folder;
+    if (c.library) folder.put("patchlib.dat", std::string(characters, 'a'));
+    const std::string trace = folder.path() + "/trace";
+    std::vector<std::string> command{"/bin/bash", "-c", "set -o pipefail; \"$@\" 2>&1 | cat",
+                                     "bash"};
+    for (const std::string &word : traced(trace, {WINE_PROGRAM, maravox})) command.push_back(word);
+    const program::Outcome outcome = run(folder, command);
+    EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.err;
+    std::string out;
+    for (const std::string &write : c.writes) out += write;
+    EXPECT_EQ(outcome.out, out) << c.name;
+
+    // The pipe that carried the output, among those that Wine writes to itself.
+    std::vector<std::string> writes;
+    for (const auto &[file, its_writes] : writes_by_file(program::read_file(trace))) {
+      std::string carried;
+      for (const std::string &write : its_writes) carried += write;
+      if (file.rfind("pipe:", 0) == 0 && carried == outcome.out) writes = its_writes;
+    }
+    EXPECT_EQ(writes, c.writes) << c.name;
+  }
 }
 
 }  // namespace
