@@ -207,6 +207,14 @@ TEST(Windows, OnTheNullDeviceEveryMessageAndEveryBlocksDotsGoOutAtOnce) {
   EXPECT_EQ(dots, characters / 101);
 }
 
+// Runs the program once, so that the Wine server and the services it starts beside the first
+// program are running before a run into a pipe: they get the standard streams of the program
+// that starts them, and a pipe they hold ends only when they do, seconds after the program.
+void start_wine_services() {
+  Folder folder;
+  run(folder, {WINE_PROGRAM, maravox}, Output::null_device);
+}
+
 // Into a pipe, as with `2>&1 | more`, standard output is buffered: a whole run goes out in one
 // write at exit, and the report of a library that does not open comes before the banner.
 TEST(Windows, IntoAPipeOutputIsBufferedAndTheReportComesFirst) {
@@ -225,6 +233,7 @@ TEST(Windows, IntoAPipeOutputIsBufferedAndTheReportComesFirst) {
         dos_lines(expected::banner)},
        1},
   };
+  start_wine_services();
   for (const Case &c : cases) {
     Folder folder;
     if (c.library) folder.put("patchlib.dat", std::string(characters, 'a'));
