@@ -207,6 +207,12 @@ TEST(Windows, OnTheNullDeviceEveryMessageAndEveryBlocksDotsGoOutAtOnce) {
   EXPECT_EQ(dots, characters / 101);
 }
 
+std::string joined(const std::vector<std::string> &writes) {
+  std::string all;
+  for (const std::string &write : writes) all += write;
+  return all;
+}
+
 // Runs the program once, so that the Wine server and the services it starts beside the first
 // program are running before a run into a pipe: they get the standard streams of the program
 // that starts them, and a pipe they hold ends only when they do, seconds after the program.
@@ -238,22 +244,18 @@ TEST(Windows, IntoAPipeOutputIsBufferedAndTheReportComesFirst) {
     Folder folder;
     if (c.library) folder.put("patchlib.dat", std::string(characters, 'a'));
     const std::string trace = folder.path() + "/trace";
-    std::vector<std::string> command{"/bin/bash", "-c", "set -o pipefail; \"$@\" 2>&1 | cat",
-                                     "bash"};
-    for (const std::string &word : traced(trace, {WINE_PROGRAM, maravox})) command.push_back(word);
+    // `maravox.exe 2>&1 | cat`, with the program's exit status.
+    std::vector<std::string> command = traced(trace, {WINE_PROGRAM, maravox});
+    command.insert(command.begin(),
+                   {"/bin/bash", "-c", "set -o pipefail; \"$@\" 2>&1 | cat", "bash"});
     const program::Outcome outcome = run(folder, command);
     EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.err;
-    std::string out;
-    for (const std::string &write : c.writes) out += write;
-    EXPECT_EQ(outcome.out, out) << c.name;
+    EXPECT_EQ(outcome.out, joined(c.writes)) << c.name;
 
     // The pipe that carried the output, among those that Wine writes to itself.
     std::vector<std::string> writes;
-    for (const auto &[file, its_writes] : writes_by_file(program::read_file(trace))) {
-      std::string carried;
-      for (const std::string &write : its_writes) carried += write;
-      if (file.rfind("pipe:", 0) == 0 && carried == outcome.out) writes = its_writes;
-    }
+    for (const auto &[file, its_writes] : writes_by_file(program::read_file(trace)))
+      if (file.rfind("pipe:", 0) == 0 && joined(its_writes) == outcome.out) writes = its_writes;
     EXPECT_EQ(writes, c.writes) << c.name;
   }
 }
