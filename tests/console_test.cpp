@@ -76,6 +76,26 @@ TEST(Console, OffADeviceFullBlocksGoOutBeforeStandardErrorAndTheLastOneAtExit) {
   EXPECT_EQ(written_to(os::standard_output), expected);
 }
 
+// A full disk: the read of the library fails, and so do the writes of the full blocks that go
+// out before the report. The report gives the read's reason.
+TEST(Console, AReadFailureIsReportedWithItsOwnReasonWhileTheOutputFailsToo) {
+  script.stdout_is_device = false;
+  script.stdout_write_fails = true;
+  script.library = "abc";
+  script.read_fails_at_end = true;
+  runtime::print(std::string(600, 'x').c_str());
+  runtime::TextFile *library = runtime::open_text("patchlib.dat");
+  ASSERT_NE(library, nullptr);
+  signed char character = 0;
+  while (runtime::scan_char(library, &character) == 1) {
+  }
+  ASSERT_TRUE(runtime::read_failed(library));
+
+  runtime::report_error("Patch Library could not be read");
+  EXPECT_EQ(written_to(os::standard_error), lines(std::string("Patch Library could not be read: ") +
+                                                  fake_os::error_message + "\n"));
+}
+
 TEST(Console, OffADeviceFullBlocksGoOutTogetherWhenTheBufferFills) {
   script.stdout_is_device = false;
   const std::size_t buffer = platform::output_buffer_size;

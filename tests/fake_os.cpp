@@ -19,6 +19,7 @@ namespace {
 constexpr os::Handle library_handle = 5;
 std::size_t position = 0;
 std::size_t turn = 0;
+const char *latest_error = error_message;
 }  // namespace
 
 }  // namespace fake_os
@@ -36,7 +37,10 @@ Handle open_for_reading(const char *) {
 
 ptrdiff_t read(Handle, void *into, size_t size) {
   const std::size_t left = script.library.size() - position;
-  if (left == 0 && script.read_fails_at_end) return -1;
+  if (left == 0 && script.read_fails_at_end) {
+    latest_error = error_message;
+    return -1;
+  }
   std::size_t take = std::min(size, left);
   if (!script.chunks.empty()) take = std::min(take, script.chunks[turn++ % script.chunks.size()]);
   std::memcpy(into, script.library.data() + position, take);
@@ -45,6 +49,10 @@ ptrdiff_t read(Handle, void *into, size_t size) {
 }
 
 ptrdiff_t write(Handle handle, const void *from, size_t size) {
+  if (handle == standard_output && script.stdout_write_fails) {
+    latest_error = write_error_message;
+    return -1;
+  }
   record.writes.emplace_back(handle, std::string(static_cast<const char *>(from), size));
   return static_cast<ptrdiff_t>(size);
 }
@@ -55,7 +63,7 @@ bool is_character_device(Handle handle) {
   return handle != standard_output || script.stdout_is_device;
 }
 
-const char *last_error_message() { return error_message; }
+const char *last_error_message() { return latest_error; }
 
 void exit(int status) { throw Exited{status}; }
 

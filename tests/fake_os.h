@@ -17,6 +17,7 @@ struct Script {
   std::vector<std::size_t> chunks;  // sizes the reads return in turn, cycled; 0 ends the input
   bool read_fails_at_end = false;   // the read after the last byte fails instead of ending
   bool stdout_is_device = false;
+  bool stdout_write_fails = false;  // with write_error_message, not error_message
 };
 
 // What the runtime did.
@@ -34,6 +35,7 @@ struct Exited {
 };
 
 constexpr const char *error_message = "Scripted failure";
+constexpr const char *write_error_message = "Scripted write failure";
 
 // Everything written to `handle`, in order.
 std::string written_to(os::Handle handle);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,6 +18,7 @@ using scan_forms::Form;
 using scan_forms::model;
 
 constexpr std::size_t widest_vector = 32;
+constexpr std::size_t cache_line = 64;
 constexpr std::size_t longest_span = 8192;  // 64 rounds of four of the widest vectors
 
 // Text with a carriage return every `every` bytes (none for 0), and no Ctrl-Z.
@@ -66,7 +68,7 @@ TEST(TextScan, BlocksOfEveryLengthUpToAFewVectors) {
         const std::string bytes = text(size, every);
         const std::string context = std::to_string(size) + " bytes, a return every " +
                                     std::to_string(every) + ", shifted by ";
-        for (std::size_t shift = 0; shift < widest_vector; ++shift)
+        for (std::size_t shift = 0; shift < cache_line; ++shift)
           expect_model(form, bytes, context + std::to_string(shift), shift);
         if (size > 0) {
           expect_model(form, bytes.substr(0, size - 1) + '\x1A', context + "0, a Ctrl-Z last");
@@ -74,6 +76,24 @@ TEST(TextScan, BlocksOfEveryLengthUpToAFewVectors) {
       }
       if (HasFailure()) return;
     }
+  }
+}
+
+// The library stream hands the scan blocks that start anywhere in its buffer: one byte in
+// after a first character read alone, and wherever the previous scan stopped.
+TEST(TextScan, BlocksOfSeveralSpansAtEveryStartWithinACacheLine) {
+  const std::size_t size = 2 * longest_span + 2 * widest_vector + 7;
+  std::string stop_in_second_span = text(size, 3);
+  stop_in_second_span[longest_span + 100] = '\x1A';
+  const std::pair<const char *, std::string> blocks[] = {
+      {"returns throughout", text(size, 3)}, {"a Ctrl-Z in the second span", stop_in_second_span}};
+  for (const Form &form : scan_forms::all()) {
+    for (std::size_t shift = 0; shift < cache_line; ++shift) {
+      for (const auto &[name, bytes] : blocks)
+        expect_model(form, bytes, std::string(name) + ", shifted by " + std::to_string(shift),
+                     shift);
+    }
+    if (HasFailure()) return;
   }
 }
 

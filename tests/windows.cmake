@@ -2,10 +2,9 @@
 # Wine is required, not optional: without it the tests fail rather than being skipped.
 maravox_windows_program(windows_holder ${CMAKE_CURRENT_BINARY_DIR}/holder.exe
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/windows/holder.cpp ${MARAVOX_WINDOWS_OS})
-find_program(STRACE_PROGRAM strace)
-if(NOT STRACE_PROGRAM)
-  set(STRACE_PROGRAM strace)
-endif()
+maravox_windows_program(windows_scan_choice ${CMAKE_CURRENT_BINARY_DIR}/scan_choice.exe
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/windows/scan_choice.cpp
+          ${PROJECT_SOURCE_DIR}/src/runtime/scan/x86_64.cpp ${MARAVOX_WINDOWS_OS})
 add_test(NAME windows.wine_prefix COMMAND ${CMAKE_COMMAND} -E env
   WINEPREFIX=${MARAVOX_WINE_PREFIX} WINEDEBUG=-all
   sh -c "\"$0\" wineboot && \"$1\" -w" ${MARAVOX_WINE} ${MARAVOX_WINESERVER})
@@ -16,7 +15,8 @@ target_link_libraries(windows_test PRIVATE program_runner GTest::gtest_main)
 target_compile_definitions(windows_test PRIVATE
   MARAVOX_WINDOWS_PROGRAM="${CMAKE_BINARY_DIR}/maravox.exe"
   WINDOWS_HOLDER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/holder.exe"
+  WINDOWS_SCAN_CHOICE_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/scan_choice.exe"
   WINE_PROGRAM="${MARAVOX_WINE}" WINE_PREFIX="${MARAVOX_WINE_PREFIX}"
   STRACE_PROGRAM="${STRACE_PROGRAM}" OBJDUMP_PROGRAM="${MARAVOX_WINDOWS_OBJDUMP}")
-add_dependencies(windows_test windows windows_holder)
+add_dependencies(windows_test windows windows_holder windows_scan_choice)
 gtest_discover_tests(windows_test PROPERTIES FIXTURES_REQUIRED wine_prefix)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -60,6 +61,17 @@ TEST(Windows, ShowsOneDotPer101CharactersTheLibraryDelivers) {
     EXPECT_EQ(outcome.err, "") << library.name;
     EXPECT_EQ(outcome.status, 0) << library.name;
   }
+}
+
+// The choice among the scan's forms in a program that, like maravox.exe, runs no C runtime's
+// start-up, on the processor Wine runs it on: this one.
+TEST(Windows, TheScanTakesTheWidestFormThisProcessorRuns) {
+  __builtin_cpu_init();
+  const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  Folder folder;
+  const program::Outcome outcome = run(folder, {WINE_PROGRAM, WINDOWS_SCAN_CHOICE_PROGRAM});
+  EXPECT_EQ(outcome.out, has_avx2 ? "avx2" : "sse2");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 struct Failure {
@@ -131,15 +143,24 @@ std::string unhex(const std::string &hex) {
   return bytes;
 }
 
-// The bytes of each write to the null device, from a trace by strace -xx -y.
-std::vector<std::string> writes_to_null_device(const std::string &trace) {
-  std::vector<std::string> writes;
+// `command` under strace, tracing the writes of its own process. Not with -f: that would follow
+// the Wine server and the services that a first run starts too, and wait for them to end,
+// seconds after the program has.
+std::vector<std::string> traced(const std::string &trace, std::vector<std::string> command) {
+  command.insert(command.begin(), {STRACE_PROGRAM, "-qq", "-y", "-xx", "-s", "100000", "-e",
+                                   "trace=write", "-e", "signal=none", "-o", trace});
+  return command;
+}
+
+// The bytes of each write in a trace by strace -xx -y, by the file each went to, named as
+// strace names it: a path, or "pipe:[inode]".
+std::map<std::string, std::vector<std::string>> writes_by_file(const std::string &trace) {
+  std::map<std::string, std::vector<std::string>> writes;
   const std::regex write_call(R"re(write\(\d+<((?:\\x[0-9a-f]{2})*)>, "((?:\\x[0-9a-f]{2})*)")re");
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
     std::smatch call;
-    if (std::regex_search(line, call, write_call) && unhex(call[1]) == "/dev/null")
-      writes.push_back(unhex(call[2]));
+    if (std::regex_search(line, call, write_call)) writes[unhex(call[1])].push_back(unhex(call[2]));
   }
   return writes;
 }
@@ -156,10 +177,7 @@ TEST(Windows, OnTheNullDeviceEveryMessageAndEveryBlocksDotsGoOutAtOnce) {
   folder.put("patchlib.dat", std::string(characters, 'a'));
   const std::string trace = folder.path() + "/trace";
   const program::Outcome outcome =
-      run(folder,
-          {STRACE_PROGRAM, "-f", "-qq", "-y", "-xx", "-s", "100000", "-e", "trace=write", "-e",
-           "signal=none", "-o", trace, WINE_PROGRAM, maravox},
-          Output::null_device);
+      run(folder, traced(trace, {WINE_PROGRAM, maravox}), Output::null_device);
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.err, "");
 
@@ -175,7 +193,7 @@ TEST(Windows, OnTheNullDeviceEveryMessageAndEveryBlocksDotsGoOutAtOnce) {
       "\r\n", dos_lines("\nError on Interupt Tonelark (TM) not found!\n"), "Program ended.\r\n",
       dos_lines("Questions, Comments?  Please contact me at " MARAVOX_CONTACT ".\n")};
 
-  const std::vector<std::string> writes = writes_to_null_device(program::read_file(trace));
+  const std::vector<std::string> writes = writes_by_file(program::read_file(trace))["/dev/null"];
   ASSERT_GE(writes.size(), messages.size() + closing.size() + 2);
   const auto dots_begin = writes.begin() + static_cast<std::ptrdiff_t>(messages.size());
   const auto dots_end = writes.end() - static_cast<std::ptrdiff_t>(closing.size());
@@ -187,6 +205,59 @@ TEST(Windows, OnTheNullDeviceEveryMessageAndEveryBlocksDotsGoOutAtOnce) {
     dots += at->size();
   }
   EXPECT_EQ(dots, characters / 101);
+}
+
+std::string joined(const std::vector<std::string> &writes) {
+  std::string all;
+  for (const std::string &write : writes) all += write;
+  return all;
+}
+
+// Runs the program once, so that the Wine server and the services it starts beside the first
+// program are running before a run into a pipe: they get the standard streams of the program
+// that starts them, and a pipe they hold ends only when they do, seconds after the program.
+void start_wine_services() {
+  Folder folder;
+  run(folder, {WINE_PROGRAM, maravox}, Output::null_device);
+}
+
+// Into a pipe, as with `2>&1 | more`, standard output is buffered: a whole run goes out in one
+// write at exit, and the report of a library that does not open comes before the banner.
+TEST(Windows, IntoAPipeOutputIsBufferedAndTheReportComesFirst) {
+  struct Case {
+    const char *name;
+    bool library;
+    std::vector<std::string> writes;
+    int status;
+  };
+  const std::size_t characters = 600 * 1024;  // read in several blocks
+  const Case cases[] = {
+      {"a library", true, {dos_lines(expected::complete_run(characters / 101))}, 0},
+      {"no library",
+       false,
+       {dos_lines("Patch Library could not be opened: No such file or directory\n"),
+        dos_lines(expected::banner)},
+       1},
+  };
+  start_wine_services();
+  for (const Case &c : cases) {
+    Folder folder;
+    if (c.library) folder.put("patchlib.dat", std::string(characters, 'a'));
+    const std::string trace = folder.path() + "/trace";
+    // `maravox.exe 2>&1 | cat`, with the program's exit status.
+    std::vector<std::string> command = traced(trace, {WINE_PROGRAM, maravox});
+    command.insert(command.begin(),
+                   {"/bin/bash", "-c", "set -o pipefail; \"$@\" 2>&1 | cat", "bash"});
+    const program::Outcome outcome = run(folder, command);
+    EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, joined(c.writes)) << c.name;
+
+    // The pipe that carried the output, among those that Wine writes to itself.
+    std::vector<std::string> writes;
+    for (const auto &[file, its_writes] : writes_by_file(program::read_file(trace)))
+      if (file.rfind("pipe:", 0) == 0 && joined(its_writes) == outcome.out) writes = its_writes;
+    EXPECT_EQ(writes, c.writes) << c.name;
+  }
 }
 
 }  // namespace
