@@ -59,15 +59,26 @@ private:
 };
 
 // DOS 1 has neither handles nor exit codes: the message goes to the console through the one
-// call it has for text, and nothing else is written. Back on DOS 5, the program runs again.
-TEST(DosStartup, DosOneGetsTheMessageAlone) {
+// call it has for text, and nothing else is written. From DOS 2.0 on, the program runs.
+TEST(DosStartup, RefusesDosOneAloneWithTheMessage) {
+  const std::string refused = "MARAVOX needs DOS 2.0 or later.\r\n";
+  const std::vector<std::pair<std::string, std::string>> versions = {
+      {"1 0", refused},      {"1 99", refused},     {"2 0", complete_run},
+      {"2 1", complete_run}, {"5 0", complete_run},
+  };
+  const auto folder = [](const std::string &version) {  // "2 1" runs in V2_1
+    return "V" + version.substr(0, 1) + "_" + version.substr(2);
+  };
   Drive drive;
-  drive.folder("DOS1");
-  drive.folder("DOS5");
-  drive.run({"CD \\DOS1", "VER SET 1 0", "C:\\MARAVOX.COM > OUT.TXT", "VER SET 5 0", "CD \\DOS5",
-             "C:\\MARAVOX.COM > OUT.TXT"});
-  EXPECT_EQ(drive.read("DOS1/OUT.TXT"), "MARAVOX needs DOS 2.0 or later.\r\n");
-  EXPECT_EQ(drive.read("DOS5/OUT.TXT"), complete_run);
+  std::vector<std::string> lines;
+  for (const auto &[version, out] : versions) {
+    drive.folder(folder(version));
+    lines.insert(lines.end(),
+                 {"CD \\" + folder(version), "VER SET " + version, "C:\\MARAVOX.COM > OUT.TXT"});
+  }
+  drive.run(lines);
+  for (const auto &[version, out] : versions)
+    EXPECT_EQ(drive.read(folder(version) + "/OUT.TXT"), out) << "DOS " << version;
 }
 
 struct BlockCase {

@@ -57,7 +57,8 @@ def symbols():
 
 class Pc:
     """One run of the program: processor "8086", "80286" or "386"; `dos` the version that
-    AH=30h reports; `paragraphs` the size of the program's memory block; `library` what
+    AH=30h reports, where (0, 0) is DOS 1 itself, which lacks the call and leaves AL 0, and
+    below 2.0 there are only DOS 1's calls; `paragraphs` the size of the program's memory block; `library` what
     PATCHLIB.DAT holds, or None for a missing one."""
 
     def __init__(self, processor="386", dos=(5, 0), paragraphs=0x1000, library=None):
@@ -144,7 +145,7 @@ class Pc:
             self.faults.append("int %02Xh" % number)
             return uc.emu_stop()
         if function == 0x30:
-            self.reply(self.dos[0] | self.dos[1] << 8 if self.dos[0] >= 2 else 0,
+            self.reply(self.dos[0] | self.dos[1] << 8,
                        registers=[(UC_X86_REG_BX, 0xFFFF), (UC_X86_REG_CX, 0xFFFF)])
         elif function == 0x09:
             text = self.data(dx, 0x1000)
@@ -196,8 +197,10 @@ class StartupChecks(unittest.TestCase):
                 ("8086", (5, 0), 0x1000, PROCESSOR_MESSAGE, b"", 1),
                 ("80286", (3, 30), 0x1000, PROCESSOR_MESSAGE, b"", 1),
                 ("8086", (5, 0), small, PROCESSOR_MESSAGE, b"", 1),
-                ("8086", (1, 0), 0x1000, b"", PROCESSOR_MESSAGE, None),  # no handles, no status
-                ("386", (1, 0), 0x1000, b"", DOS_MESSAGE, None),
+                ("8086", (0, 0), 0x1000, b"", PROCESSOR_MESSAGE, None),  # no handles, no status
+                ("386", (0, 0), 0x1000, b"", DOS_MESSAGE, None),
+                ("386", (1, 0), 0x1000, b"", DOS_MESSAGE, None),  # a later DOS told to say 1
+                ("386", (1, 99), 0x1000, b"", DOS_MESSAGE, None),
                 ("386", (5, 0), small, MEMORY_MESSAGE, b"", 1),
                 ("386", (5, 0), short, MEMORY_MESSAGE, b"", 1),
         ]:
@@ -207,11 +210,13 @@ class StartupChecks(unittest.TestCase):
                 self.assertEqual((pc.err, pc.out, pc.console), (err, b"", console))
                 self.assertEqual(pc.status, status)
 
-    def test_a_386_goes_on_into_the_program(self):
-        pc = Pc("386").run()
-        self.assertEqual(pc.faults, [])
-        self.assertEqual((pc.err, pc.status), (MISSING, 1))
-        self.assertTrue(pc.out.startswith(b"Program Started.\r\n"))
+    def test_a_386_on_dos_2_0_or_later_goes_on_into_the_program(self):
+        for dos in [(2, 0), (2, 1), (3, 30), (5, 0)]:
+            with self.subTest(dos=dos):
+                pc = Pc("386", dos).run()
+                self.assertEqual(pc.faults, [])
+                self.assertEqual((pc.err, pc.status), (MISSING, 1))
+                self.assertTrue(pc.out.startswith(b"Program Started.\r\n"))
 
     def test_the_smallest_block_that_will_do_runs_the_program_inside_it(self):
         for library, status in [(None, 1), (b"a" * 303, 0)]:
