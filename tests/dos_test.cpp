@@ -27,7 +27,7 @@ struct DosCase {
   std::string name;
   Library kind;
   std::string library;   // what PATCHLIB.DAT holds, as a file
-  std::string options;   // for RUNNER: /M, /H, /D or /R (see tests/dos/runner.cpp)
+  std::string options;   // for RUNNER: /M, /H, /D, /R or /S (see tests/dos/runner.cpp)
   std::string out, err;  // expected, with LF line ends
   int status;
   std::string output = "OUT.TXT";  // where standard output goes: a file, NUL, or the screen ("")
@@ -58,12 +58,17 @@ std::vector<DosCase> dos_cases() {
   // The report comes first: the banner still waits in its 512-byte block.
   cases.push_back({"missing, both streams to one file", Library::missing, "", "/M",
                    missing + expected::banner, "", 1});
-  // DOS leaves memory as the programs before left it; nothing may depend on its being zero.
-  for (const fixtures::Library &library : fixtures::libraries())
-    cases.push_back({std::string(library.name) + ", dirty memory", Library::file, library.bytes,
-                     "/D", expected::complete_run(library.dots), "", 0});
-  cases.push_back(
-      {"missing, dirty memory", Library::missing, "", "/D", expected::banner, missing, 1});
+  // Nothing may depend on what DOS leaves as it finds it: memory as the programs before left
+  // it (/D, where DOSBox zeroes it), and the registers and flags at entry (/S).
+  const std::vector<std::pair<std::string, std::string>> unpromised = {
+      {"/D", "dirty memory"}, {"/S", "scrambled entry state"}};
+  for (const auto &[options, state] : unpromised) {
+    for (const fixtures::Library &library : fixtures::libraries())
+      cases.push_back({std::string(library.name) + ", " + state, Library::file, library.bytes,
+                       options, expected::complete_run(library.dots), "", 0});
+    cases.push_back(
+        {"missing, " + state, Library::missing, "", options, expected::banner, missing, 1});
+  }
   return cases;
 }
 
