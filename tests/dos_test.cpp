@@ -58,8 +58,9 @@ std::vector<DosCase> dos_cases() {
   // The report comes first: the banner still waits in its 512-byte block.
   cases.push_back({"missing, both streams to one file", Library::missing, "", "/M",
                    missing + expected::banner, "", 1});
-  // Nothing may depend on what DOS leaves as it finds it: memory as the programs before left
-  // it (/D, where DOSBox zeroes it), and the registers and flags at entry (/S).
+  // Nothing may depend on what DOS promises nothing about: memory, which the programs before
+  // left dirty (/D, where DOSBox zeroes it), and the registers and flags at entry but the
+  // segments and SP (/S).
   const std::vector<std::pair<std::string, std::string>> unpromised = {
       {"/D", "dirty memory"}, {"/S", "scrambled entry state"}};
   for (const auto &[options, state] : unpromised) {
