@@ -13,6 +13,8 @@ target_include_directories(dos_startup_test PRIVATE ${CMAKE_BINARY_DIR}/generate
 target_link_libraries(dos_startup_test PRIVATE program_runner GTest::gtest_main)
 target_compile_definitions(dos_startup_test PRIVATE
   MARAVOX_DOS_PROGRAM="${CMAKE_BINARY_DIR}/MARAVOX.COM"
+  MARAVOX_DOS_IMAGE="${CMAKE_BINARY_DIR}/dos-objects/dos.elf"
+  MARAVOX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   DOS_RUNNER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/RUNNER.COM"
   DOS_SQUEEZE_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/SQUEEZE.COM"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}"

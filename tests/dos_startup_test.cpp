@@ -1,12 +1,15 @@
-// The DOS program's startup checks under DOSBox: on a DOS that reports version 1.0, and in
-// memory blocks smaller than 64 KiB, which the test aid SQUEEZE.COM leaves it.
+// The DOS program's startup checks under DOSBox: on DOS versions either side of 2.0, and in
+// memory blocks smaller than 64 KiB, which the test aid SQUEEZE.COM leaves it; and the memory
+// the documents say it needs.
 
 #include "expected_output.h"
 #include "program_runner.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -59,19 +62,63 @@ private:
 };
 
 // DOS 1 has neither handles nor exit codes: the message goes to the console through the one
-// call it has for text, and nothing else is written. Back on DOS 5, the program runs again.
-TEST(DosStartup, DosOneGetsTheMessageAlone) {
+// call it has for text, and nothing else is written. From DOS 2.0 on, the program runs.
+TEST(DosStartup, RefusesDosOneAloneWithTheMessage) {
+  const std::string refused = "MARAVOX needs DOS 2.0 or later.\r\n";
+  const std::vector<std::pair<std::string, std::string>> versions = {
+      {"1 0", refused},      {"1 99", refused},     {"2 0", complete_run},
+      {"2 1", complete_run}, {"5 0", complete_run},
+  };
+  const auto folder = [](const std::string &version) {  // "2 1" runs in V2_1
+    return "V" + version.substr(0, 1) + "_" + version.substr(2);
+  };
   Drive drive;
-  drive.folder("DOS1");
-  drive.folder("DOS5");
-  drive.run({"CD \\DOS1", "VER SET 1 0", "C:\\MARAVOX.COM > OUT.TXT", "VER SET 5 0", "CD \\DOS5",
-             "C:\\MARAVOX.COM > OUT.TXT"});
-  EXPECT_EQ(drive.read("DOS1/OUT.TXT"), "MARAVOX needs DOS 2.0 or later.\r\n");
-  EXPECT_EQ(drive.read("DOS5/OUT.TXT"), complete_run);
+  std::vector<std::string> lines;
+  for (const auto &[version, out] : versions) {
+    drive.folder(folder(version));
+    lines.insert(lines.end(),
+                 {"CD \\" + folder(version), "VER SET " + version, "C:\\MARAVOX.COM > OUT.TXT"});
+  }
+  drive.run(lines);
+  for (const auto &[version, out] : versions)
+    EXPECT_EQ(drive.read(folder(version) + "/OUT.TXT"), out) << "DOS " << version;
+}
+
+// The smallest memory block the program starts in, in 16-byte paragraphs: its image, .bss
+// and stack, as the linker counts them for the startup's check.
+int least_paragraphs() {
+  FILE *symbols = popen("nm -P " MARAVOX_DOS_IMAGE, "r");
+  if (symbols == nullptr) return -1;
+  char name[64];
+  unsigned long value;
+  int least = -1;
+  while (std::fscanf(symbols, "%63s %*s %lx%*[^\n]", name, &value) == 2)
+    if (std::string(name) == "__memory_needed") least = static_cast<int>((value + 15) / 16);
+  pclose(symbols);
+  return least;
+}
+
+// What the documents promise the program needs, in whole KiB, must be what it needs, rounded
+// up: a bigger read buffer or stack shows here.
+TEST(DosStartup, TheDocumentsGiveTheMemoryTheProgramNeeds) {
+  const int least = least_paragraphs();
+  ASSERT_GT(least, 0) << "no __memory_needed in " MARAVOX_DOS_IMAGE;
+  const int kib = (least * 16 + 1023) / 1024;
+  const std::vector<std::pair<std::string, std::regex>> promises = {
+      {"packaging/dos/README.TXT", std::regex("DOS gave it a block under ([0-9]+) KiB")},
+      {"README.md", std::regex("a memory block of about ([0-9]+) KiB")},
+  };
+  for (const auto &[document, promise] : promises) {
+    std::smatch figure;
+    const std::string text = program::read_file(MARAVOX_SOURCE_DIR "/" + document);
+    ASSERT_TRUE(std::regex_search(text, figure, promise)) << document << " names no figure";
+    EXPECT_EQ(std::stoi(figure[1]), kib)
+        << document << "; the program needs " << least * 16 << " bytes";
+  }
 }
 
 struct BlockCase {
-  int paragraphs;  // of the free block SQUEEZE.COM leaves
+  int paragraphs;  // of the program's memory block, which SQUEEZE.COM leaves free
   std::string exit;
   std::string err;
   std::string out;
@@ -82,11 +129,13 @@ struct BlockCase {
 // program's segment before the program starts, wherever its block ends.
 TEST(DosStartup, SmallMemoryBlocksAreLeftAsFound) {
   const std::string no_memory = "Not enough memory to run MARAVOX.\r\n";
+  const int least = least_paragraphs();
+  ASSERT_GT(least, 300);
   const std::vector<BlockCase> cases = {
       {100, "refused, DOS error 8", "", ""},  // DOSBox will not load the image into it
       {300, "1", no_memory, ""},              // the image fits, .bss does not
-      {1150, "1", no_memory, ""},             // a little short of what the program needs
-      {2000, "0", "", complete_run},          // enough, though under 64 KiB
+      {least - 1, "1", no_memory, ""},        // one paragraph short of what it needs
+      {least, "0", "", complete_run},         // just enough
   };
   Drive drive;
   std::vector<std::string> lines;

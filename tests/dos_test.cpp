@@ -27,9 +27,10 @@ struct DosCase {
   std::string name;
   Library kind;
   std::string library;   // what PATCHLIB.DAT holds, as a file
-  std::string options;   // for RUNNER: /M, /H, /D or /R (see tests/dos/runner.cpp)
+  std::string options;   // for RUNNER: /M, /H, /D, /R or /S (see tests/dos/runner.cpp)
   std::string out, err;  // expected, with LF line ends
   int status;
+  std::string output = "OUT.TXT";  // where standard output goes: a file, NUL, or the screen ("")
 };
 
 const std::string opened = "Patch Library could not be opened: ";
@@ -46,18 +47,29 @@ std::vector<DosCase> dos_cases() {
   cases.push_back({"no free handle", Library::file, "abc", "/H", expected::banner,
                    opened + "Too many open files\n", 1});
   // A read that fails is not the end of the library.
+  const std::string unreadable = "Patch Library could not be read: Permission denied\n";
   cases.push_back({"read fails", Library::file, std::string(500, 'a'), "/R",
-                   expected::banner + expected::loading(0) + "\n",
-                   "Patch Library could not be read: Permission denied\n", 1});
+                   expected::banner + expected::loading(0) + "\n", unreadable, 1});
+  // Unbuffered, the line's end goes out between the failed read and the report, which must
+  // still give the read's reason.
+  for (const std::string device : {"NUL", ""})
+    cases.push_back({"read fails, output on " + (device.empty() ? "the screen" : device),
+                     Library::file, std::string(500, 'a'), "/R", "", unreadable, 1, device});
   // The report comes first: the banner still waits in its 512-byte block.
   cases.push_back({"missing, both streams to one file", Library::missing, "", "/M",
                    missing + expected::banner, "", 1});
-  // DOS leaves memory as the programs before left it; nothing may depend on its being zero.
-  for (const fixtures::Library &library : fixtures::libraries())
-    cases.push_back({std::string(library.name) + ", dirty memory", Library::file, library.bytes,
-                     "/D", expected::complete_run(library.dots), "", 0});
-  cases.push_back(
-      {"missing, dirty memory", Library::missing, "", "/D", expected::banner, missing, 1});
+  // Nothing may depend on what DOS promises nothing about: memory, which the programs before
+  // left dirty (/D, where DOSBox zeroes it), and the registers and flags at entry but the
+  // segments and SP (/S).
+  const std::vector<std::pair<std::string, std::string>> unpromised = {
+      {"/D", "dirty memory"}, {"/S", "scrambled entry state"}};
+  for (const auto &[options, state] : unpromised) {
+    for (const fixtures::Library &library : fixtures::libraries())
+      cases.push_back({std::string(library.name) + ", " + state, Library::file, library.bytes,
+                       options, expected::complete_run(library.dots), "", 0});
+    cases.push_back(
+        {"missing, " + state, Library::missing, "", options, expected::banner, missing, 1});
+  }
   return cases;
 }
 
@@ -136,15 +148,18 @@ TEST(Dos, RunsLikeTheLinuxBuildWithDosLineEnds) {
     } else if (cases[i].kind == Library::file) {
       drive.put(folder_name(i) + "/PATCHLIB.DAT", cases[i].library);
     }
+    const std::string redirection = cases[i].output.empty() ? "" : " > " + cases[i].output;
     batch += "CD \\" + folder_name(i) + "\r\nC:\\RUNNER.COM C:\\MARAVOX.COM " + cases[i].options +
-             " > OUT.TXT\r\n";
+             redirection + "\r\n";
   }
   ASSERT_NO_FATAL_FAILURE(run_dosbox(drive, batch));
 
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const DosCase &c = cases[i];
     const std::string folder = drive.path() + "/" + folder_name(i) + "/";
-    EXPECT_EQ(program::read_file(folder + "OUT.TXT"), expected::dos_lines(c.out)) << c.name;
+    if (c.output == "OUT.TXT") {
+      EXPECT_EQ(program::read_file(folder + "OUT.TXT"), expected::dos_lines(c.out)) << c.name;
+    }
     if (c.options != "/M") {
       EXPECT_EQ(program::read_file(folder + "STDERR.TXT"), expected::dos_lines(c.err)) << c.name;
     }

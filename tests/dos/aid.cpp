@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-extern "C" int run_program(const char *path, const void *parameters);
+extern "C" int run_program(const char *path, void *parameters, int scrambled);
 
 namespace aid {
 namespace {
@@ -15,6 +15,7 @@ struct [[gnu::packed]] ExecParameters {
   uint16_t tail_offset, tail_segment;
   uint16_t fcb1_offset, fcb1_segment;
   uint16_t fcb2_offset, fcb2_segment;
+  uint16_t sp = 0, ss = 0, ip = 0, cs = 0;  // where the program starts, when DOS only loads it
 };
 
 const char empty_tail[] = {0, '\r'};
@@ -46,15 +47,14 @@ void send_errors_to(const char *name) {
   os::close(errors);
 }
 
-int run(const char *path) {
+int run(const char *path, bool scrambled_entry) {
   uint16_t segment;
   asm("movw %%cs, %0" : "=r"(segment));
-  const ExecParameters parameters{
-      0,       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(empty_tail)),
-      segment, 0x5C,
-      segment, 0x6C,
-      segment};
-  return run_program(path, &parameters);
+  ExecParameters parameters{0,       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(empty_tail)),
+                            segment, 0x5C,
+                            segment, 0x6C,
+                            segment};
+  return run_program(path, &parameters, scrambled_entry ? 1 : 0);
 }
 
 }  // namespace aid

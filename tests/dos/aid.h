@@ -15,7 +15,9 @@ void write_number(os::Handle handle, int value);
 void send_errors_to(const char *name);
 
 // Runs the DOS program at `path` with an empty command tail (int 21h, 4B00h). Returns its exit
-// code, or -1 when it could not be started.
-int run(const char *path);
+// code, or -1 when it could not be started. With `scrambled_entry`, DOS only loads it (4B01h),
+// and it starts with the registers and flags that DOS promises nothing about set as a clean
+// start never has them: high words, FS, GS, the direction flag (see tests/dos/exec.S).
+int run(const char *path, bool scrambled_entry = false);
 
 }  // namespace aid

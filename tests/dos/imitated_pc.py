@@ -9,14 +9,19 @@ imitated older processor, any instruction that processor lacks fails the run.
 Usage: /usr/bin/python3 imitated_pc.py MARAVOX.COM MARAVOX.ELF
 """
 
+import random
 import subprocess
 import sys
 import unittest
 
-from unicorn import UC_ARCH_X86, UC_HOOK_CODE, UC_HOOK_INTR, UC_HOOK_MEM_WRITE, UC_MODE_16, Uc
+from unicorn import (UC_ARCH_X86, UC_HOOK_CODE, UC_HOOK_INTR, UC_HOOK_MEM_WRITE, UC_MODE_16, Uc,
+                     UcError)
 from unicorn.x86_const import (UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CS, UC_X86_REG_CX,
-                               UC_X86_REG_DS, UC_X86_REG_DX, UC_X86_REG_EFLAGS, UC_X86_REG_ES,
-                               UC_X86_REG_SP, UC_X86_REG_SS)
+                               UC_X86_REG_DS, UC_X86_REG_DX, UC_X86_REG_EAX, UC_X86_REG_EBP,
+                               UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDI, UC_X86_REG_EDX,
+                               UC_X86_REG_EFLAGS, UC_X86_REG_ES, UC_X86_REG_ESI, UC_X86_REG_ESP,
+                               UC_X86_REG_FS, UC_X86_REG_GS, UC_X86_REG_IP, UC_X86_REG_SP,
+                               UC_X86_REG_SS)
 
 PROGRAM, IMAGE = sys.argv[1], sys.argv[2]
 
@@ -48,6 +53,21 @@ def lacking(processor, code):
     return None
 
 
+def scrambled_entry(seed):
+    """Registers as DOS may leave them at entry, where it promises nothing: every 32-bit
+    register with its high word set, ESP too (SP stays FFFEh), FS and GS anywhere, and random
+    FLAGS with the direction flag set. The trap flag stays clear: no debugger is attached."""
+    rng = random.Random(seed)
+    registers = [(r, rng.getrandbits(32) | 0x10000) for r in (
+        UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI,
+        UC_X86_REG_EDI, UC_X86_REG_EBP)]
+    registers += [(UC_X86_REG_ESP, rng.getrandbits(16) << 16 | 0x1_FFFE)]
+    registers += [(r, rng.getrandbits(16)) for r in (UC_X86_REG_FS, UC_X86_REG_GS)]
+    status, interrupts, iopl_and_nt, direction, always_one = 0x08D5, 0x0200, 0x7000, 0x0400, 2
+    flags = rng.getrandbits(16) & (status | interrupts | iopl_and_nt) | direction | always_one
+    return registers + [(UC_X86_REG_EFLAGS, flags)]
+
+
 def symbols():
     """The addresses of the linked image's symbols, by name."""
     listing = subprocess.run(["nm", IMAGE], check=True, capture_output=True, text=True).stdout
@@ -57,10 +77,12 @@ def symbols():
 
 class Pc:
     """One run of the program: processor "8086", "80286" or "386"; `dos` the version that
-    AH=30h reports; `paragraphs` the size of the program's memory block; `library` what
-    PATCHLIB.DAT holds, or None for a missing one."""
+    AH=30h reports, where (0, 0) is DOS 1 itself, which lacks the call and leaves AL 0, and
+    below 2.0 there are only DOS 1's calls; `paragraphs` the size of the program's memory
+    block; `library` what PATCHLIB.DAT holds, or None for a missing one; `entry` registers
+    that differ at entry from the clean state DOSBox gives, as (register, value) pairs."""
 
-    def __init__(self, processor="386", dos=(5, 0), paragraphs=0x1000, library=None):
+    def __init__(self, processor="386", dos=(5, 0), paragraphs=0x1000, library=None, entry=()):
         self.processor, self.dos, self.library = processor, dos, library
         self.block = (SEGMENT * 16, (SEGMENT + paragraphs) * 16)
         self.out, self.err, self.console = b"", b"", b""
@@ -81,13 +103,18 @@ class Pc:
         for register in (UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS):
             uc.reg_write(register, SEGMENT)
         uc.reg_write(UC_X86_REG_SP, 0xFFFE)  # as DOSBox starts it, whatever the block
+        for register, value in entry:
+            uc.reg_write(register, value)
         self.after_pushf = False
         uc.hook_add(UC_HOOK_CODE, self.on_instruction)
         uc.hook_add(UC_HOOK_INTR, self.on_interrupt)
         uc.hook_add(UC_HOOK_MEM_WRITE, self.on_write)
 
     def run(self):
-        self.uc.emu_start(SEGMENT * 16 + 0x100, 0x10FFFF, count=5_000_000)
+        try:
+            self.uc.emu_start(SEGMENT * 16 + 0x100, 0x10FFFF, count=5_000_000)
+        except UcError as error:  # a fetch, read or write outside the imitated memory
+            self.faults.append("%s, IP %04Xh" % (error, self.uc.reg_read(UC_X86_REG_IP)))
         if not self.ended:
             self.faults.append("did not end")
         return self
@@ -144,7 +171,7 @@ class Pc:
             self.faults.append("int %02Xh" % number)
             return uc.emu_stop()
         if function == 0x30:
-            self.reply(self.dos[0] | self.dos[1] << 8 if self.dos[0] >= 2 else 0,
+            self.reply(self.dos[0] | self.dos[1] << 8,
                        registers=[(UC_X86_REG_BX, 0xFFFF), (UC_X86_REG_CX, 0xFFFF)])
         elif function == 0x09:
             text = self.data(dx, 0x1000)
@@ -196,8 +223,10 @@ class StartupChecks(unittest.TestCase):
                 ("8086", (5, 0), 0x1000, PROCESSOR_MESSAGE, b"", 1),
                 ("80286", (3, 30), 0x1000, PROCESSOR_MESSAGE, b"", 1),
                 ("8086", (5, 0), small, PROCESSOR_MESSAGE, b"", 1),
-                ("8086", (1, 0), 0x1000, b"", PROCESSOR_MESSAGE, None),  # no handles, no status
-                ("386", (1, 0), 0x1000, b"", DOS_MESSAGE, None),
+                ("8086", (0, 0), 0x1000, b"", PROCESSOR_MESSAGE, None),  # no handles, no status
+                ("386", (0, 0), 0x1000, b"", DOS_MESSAGE, None),
+                ("386", (1, 0), 0x1000, b"", DOS_MESSAGE, None),  # a later DOS told to say 1
+                ("386", (1, 99), 0x1000, b"", DOS_MESSAGE, None),
                 ("386", (5, 0), small, MEMORY_MESSAGE, b"", 1),
                 ("386", (5, 0), short, MEMORY_MESSAGE, b"", 1),
         ]:
@@ -207,11 +236,21 @@ class StartupChecks(unittest.TestCase):
                 self.assertEqual((pc.err, pc.out, pc.console), (err, b"", console))
                 self.assertEqual(pc.status, status)
 
-    def test_a_386_goes_on_into_the_program(self):
-        pc = Pc("386").run()
-        self.assertEqual(pc.faults, [])
-        self.assertEqual((pc.err, pc.status), (MISSING, 1))
-        self.assertTrue(pc.out.startswith(b"Program Started.\r\n"))
+    def test_a_386_on_dos_2_0_or_later_goes_on_into_the_program(self):
+        for dos in [(2, 0), (2, 1), (3, 30), (5, 0)]:
+            with self.subTest(dos=dos):
+                pc = Pc("386", dos).run()
+                self.assertEqual(pc.faults, [])
+                self.assertEqual((pc.err, pc.status), (MISSING, 1))
+                self.assertTrue(pc.out.startswith(b"Program Started.\r\n"))
+
+    def test_runs_from_any_entry_state_dos_leaves(self):
+        for seed in range(8):
+            with self.subTest(seed=seed):
+                pc = Pc(library=b"a" * 303, entry=scrambled_entry(seed)).run()
+                self.assertEqual(pc.faults, [])
+                self.assertEqual((pc.err, pc.status), (b"", 0))
+                self.assertIn(b"Loading patches....\r\n", pc.out)
 
     def test_the_smallest_block_that_will_do_runs_the_program_inside_it(self):
         for library, status in [(None, 1), (b"a" * 303, 0)]:

@@ -1,11 +1,13 @@
-// RUNNER.COM, a test aid: `RUNNER program [/M] [/H] [/D]` runs the program with its standard
-// error sent to STDERR.TXT, writes the program's exit code to EXIT.TXT, and exits with that
-// code. DOSBox's shell can redirect standard output but not standard error.
+// RUNNER.COM, a test aid: `RUNNER program [/M] [/H] [/D] [/R] [/S]` runs the program with its
+// standard error sent to STDERR.TXT, writes the program's exit code to EXIT.TXT, and exits with
+// that code. DOSBox's shell can redirect standard output but not standard error.
 //   /M  sends standard error where standard output goes instead of to STDERR.TXT;
 //   /H  leaves the program no free file handle, so that its first open fails;
 //   /D  fills the free memory with a non-zero pattern first, as DOS leaves it after other
 //       programs, where DOSBox starts with it zeroed;
-//   /R  makes every read of a file the program opened fail (read_fault.S).
+//   /R  makes every read of a file the program opened fail (read_fault.S);
+//   /S  starts the program with the registers and flags that DOS promises nothing about
+//       scrambled: high words set, the direction flag set (exec.S).
 
 #include "aid.h"
 #include "int21.h"
@@ -25,6 +27,7 @@ struct Options {
   bool no_free_handle;
   bool dirty_memory;
   bool failing_reads;
+  bool scrambled_entry;
 };
 
 // The command tail: a length byte at offset 0x80 of the program segment prefix, then text.
@@ -36,7 +39,7 @@ Options read_command_tail() {
   int used = 0;
   while (from < length && tail[from] != ' ' && tail[from] != '\r' && used + 1 < int{sizeof path})
     path[used++] = tail[from++];
-  Options options{false, false, false, false};
+  Options options{false, false, false, false, false};
   for (; from + 1 < length; ++from) {
     if (tail[from] != '/') continue;
     switch (tail[from + 1] | 0x20) {
@@ -51,6 +54,9 @@ Options read_command_tail() {
       break;
     case 'r':
       options.failing_reads = true;
+      break;
+    case 's':
+      options.scrambled_entry = true;
       break;
     }
   }
@@ -132,7 +138,7 @@ int main() {
   if (options.no_free_handle) take_inherited_handles();
   if (options.dirty_memory) dirty_free_memory();
   if (options.failing_reads) install_read_fault();
-  const int status = aid::run(path);
+  const int status = aid::run(path, options.scrambled_entry);
   if (options.failing_reads) remove_read_fault();
 
   const os::Handle exit_file = aid::create("EXIT.TXT");

@@ -3,8 +3,9 @@
 // pattern, and then checks that the program wrote nothing outside its block. It sends the
 // program's standard error to STDERR.TXT and writes EXIT.TXT (the exit code, or "refused, DOS
 // error N" when DOS would not start it) and MEMORY.TXT:
-//   chain intact|broken       whether the DOS memory chain still leads to its last block
-//   guard none|FROM-TO ...    the guard's changed bytes, as offsets from the program's segment
+//   program not at its start  when DOS put it further up: the block was not all its own
+//   chain intact|broken     whether the DOS memory chain still leads to its last block
+//   guard none|FROM-TO ...  the guard's changed bytes, as offsets from the program's segment
 
 #include "aid.h"
 #include "int21.h"
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr uint16_t guard_paragraphs = 0x1000;
+// Room for the copy of the environment that EXEC makes before it loads the program.
+constexpr uint16_t environment_paragraphs = 0x40;
 constexpr uint16_t pattern = 0xA5A5;
 
 char path[128];
@@ -152,26 +155,38 @@ int main() {
   aid::send_errors_to("STDERR.TXT");
 
   // Keeps 64 KiB, then takes every free block but the one the program is to run in, which
-  // lies right below the guard.
+  // lies right below the guard, and a smaller one further down, kept apart from it by a block
+  // that stays taken: DOS gives the first block that fits, so the environment's copy goes
+  // there, and the program gets the whole room. Scraps of free memory lower down may take the
+  // first tries at the block in between; they stay taken too.
   dos::call(0x4A00, 0x1000, 0, nullptr);
+  const Allocation environment = allocate(environment_paragraphs);
+  const uint16_t between = static_cast<uint16_t>(environment.segment + environment_paragraphs + 1);
+  Allocation apart = allocate(1);
+  for (int tries = 0; tries < 16 && !apart.failed && apart.segment != between; ++tries)
+    apart = allocate(1);
   const Allocation room = allocate(paragraphs);
   const Allocation guard = allocate(guard_paragraphs);
-  const bool placed =
-      !room.failed && !guard.failed && guard.segment == room.segment + paragraphs + 1;
+  const bool placed = !environment.failed && apart.segment == between && !room.failed &&
+                      room.segment == between + 2 && !guard.failed &&
+                      guard.segment == room.segment + paragraphs + 1;
   for (int blocks = 0; blocks < 16; ++blocks) {
     const Allocation probe = allocate(0xFFFF);
     if (probe.largest == 0 || allocate(probe.largest).failed) break;
   }
+  release(environment.segment);
   release(room.segment);
   fill_segment(guard.segment, pattern);
 
   const int status = placed ? aid::run(path) : -1;
   const uint16_t refusal = status < 0 ? extended_error() : 0;
 
+  const uint16_t program = program_segment(room.segment, guard.segment);
   const os::Handle memory = aid::create("MEMORY.TXT");
   aid::write_text(memory, placed ? "" : "guard not placed\r\n");
+  aid::write_text(memory, program == room.segment ? "" : "program not at its start\r\n");
   aid::write_text(memory, chain_intact() ? "chain intact\r\nguard" : "chain broken\r\nguard");
-  write_guard_changes(memory, guard.segment, program_segment(room.segment, guard.segment));
+  write_guard_changes(memory, guard.segment, program);
   aid::write_text(memory, "\r\n");
   os::close(memory);
 

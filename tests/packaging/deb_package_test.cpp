@@ -1,5 +1,6 @@
-// The Debian package: what it holds, its computed dependencies, a hardened binary, and the
-// program unpacked from it, run through. Lintian's verdict is a test of its own.
+// The Debian package: what it holds, its computed dependencies, its copyright file as Debian
+// parses it, a hardened and stripped binary, and the program unpacked from it, run through.
+// Lintian's verdict is a test of its own.
 
 #include "expected_output.h"
 #include "program_runner.h"
@@ -85,6 +86,37 @@ TEST_F(DebPackageUnpacked, TheManualAndTheChangelogAreTheSourcesGzipped) {
   EXPECT_EQ(changelog, program::read_file(MARAVOX_SOURCE_DIR "/packaging/debian/changelog"));
   // The latest entry is this version's.
   EXPECT_EQ(changelog.rfind("maravox (" MARAVOX_VERSION ") ", 0), 0u) << changelog;
+}
+
+// Debian's own DEP-5 parser reads the licence as LICENSE has it: a blank line not written as
+// " ." would end the field there, and lintian does not notice.
+TEST_F(DebPackageUnpacked, TheCopyrightFileGivesTheLicenceToDebiansParser) {
+  const shell::Result parsed =
+      shell::run("/usr/bin/python3 " MARAVOX_SOURCE_DIR "/tests/packaging/dep5_licence.py '" +
+                 path("usr/share/doc/maravox/copyright") + "'");
+  ASSERT_EQ(parsed.status, 0) << parsed.out;
+  const std::string licence = program::read_file(MARAVOX_SOURCE_DIR "/LICENSE");
+  const std::string holders = "Copyright (c) ", text = "Permission is hereby granted";
+  const std::size_t holders_at = licence.find(holders), text_at = licence.find(text);
+  ASSERT_NE(holders_at, std::string::npos);
+  ASSERT_NE(text_at, std::string::npos);
+  const std::size_t holders_end = licence.find('\n', holders_at);
+  EXPECT_EQ(parsed.out, "Expat\n" +
+                            licence.substr(holders_at + holders.size(),
+                                           holders_end + 1 - holders_at - holders.size()) +
+                            licence.substr(text_at));
+}
+
+// Stripped as Debian strips a binary: no symbols, and none of the compiler's notes.
+TEST_F(DebPackageUnpacked, TheProgramIsStrippedAsDebianStripsIt) {
+  const shell::Result sections = shell::run("readelf -S -W '" + path("usr/bin/maravox") +
+                                            "' | sed -n 's/^ *\\[ *[0-9]*\\] //p'"
+                                            " | awk '{ print $1 }'");
+  ASSERT_EQ(sections.status, 0);
+  const std::set<std::string> names = shell::lines(sections.out);
+  ASSERT_TRUE(names.count(".text")) << sections.out;
+  for (const char *removed : {".comment", ".note", ".symtab"})
+    EXPECT_FALSE(names.count(removed)) << removed << " is still there";
 }
 
 TEST_F(DebPackageUnpacked, EveryLintianOverrideGivesItsReason) {
