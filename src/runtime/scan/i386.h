@@ -1,0 +1,89 @@
+// The library scan for a 386 in real mode, four bytes at a time in 32-bit registers. The DOS
+// build scans with it; on x86-64 the tests run it against the portable loop, since its loop
+// assembles alike in both modes.
+//
+// Each byte of a word is tested exactly, with no carry from one byte into the next: with p
+// the word's low seven bits of each byte, (p XOR v) + 0x7F7F7F7F has the high bit of a byte
+// set where those bits differ from v's, and an OR with the word itself sets it where the byte
+// is 80h or above. Per-byte counters of the bytes that are not carriage returns are summed
+// every span of at most 127 words, before a counter could wrap. A word that holds a Ctrl-Z
+// ends the span uncounted and goes to the byte loop, which finds its place.
+#pragma once
+
+#include "../text_rules.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace runtime {
+namespace i386_scan {
+
+constexpr size_t words_per_span = 128;  // loaded; the last is tested but left to the next span
+
+// Counts the words at `at` until `left` + 1 of them have been loaded or one holds a Ctrl-Z,
+// leaving `at` past the last word loaded, which is not counted. `left`, at most 127, comes
+// back as 0xFFFFFFFF when the span ran out, and as any other value when that word holds a
+// Ctrl-Z. Each byte of `lanes` gets the number of bytes in its place that were not carriage
+// returns.
+//
+// The loop is written out because the compiler's form of it, in C++, takes 20 instructions
+// a word; this one takes 15. It enters at the test of the first word. The test turns a word
+// into 0xFFFFFFFF when it holds no Ctrl-Z, and otherwise into at most 0xFFFFFF7F; adding
+// that to `left` carries only when the word is clear and rounds are left, so one jump both
+// ends the span and stops at a Ctrl-Z. The word itself, at -4(at), is read again rather
+// than kept in a register.
+inline void count_span(const uint8_t *&at, uint32_t &left, uint32_t &lanes) {
+  uint32_t low, test;
+  asm("jmp 2f\n"
+      "1:\n\t"
+      "xorl $0x0D0D0D0D, %[low]\n\t"  // count the word whose low bits are in `low`
+      "addl $0x7F7F7F7F, %[low]\n\t"
+      "orl -4(%[at]), %[low]\n\t"  // high bit of each byte: not a carriage return
+      "shrl $7, %[low]\n\t"
+      "andl $0x01010101, %[low]\n\t"
+      "addl %[low], %[lanes]\n"
+      "2:\n\t"
+      "lodsl\n\t"  // the next word, into EAX
+      "andl $0x7F7F7F7F, %[low]\n\t"
+      "movl %[low], %[test]\n\t"
+      "xorl $0x1A1A1A1A, %[test]\n\t"
+      "addl $0x7F7F7F7F, %[test]\n\t"
+      "orl -4(%[at]), %[test]\n\t"    // high bit of each byte: not a Ctrl-Z
+      "orl $0x7F7F7F7F, %[test]\n\t"  // all ones when the word holds none
+      "addl %[test], %[left]\n\t"
+      "jc 1b"
+      : [at] "+S"(at), [left] "+c"(left), [lanes] "+r"(lanes), [low] "=&a"(low), [test] "=&r"(test)
+      :
+      : "cc", "memory");
+}
+
+// The sum of the four byte counters, each at most 127.
+inline uint32_t lane_sum(uint32_t lanes) {
+  const uint32_t pairs = lanes + (lanes >> 8);  // bytes 0 and 2 hold the sums of two
+  return (pairs & 0xFF) + ((pairs >> 16) & 0xFF);
+}
+
+}  // namespace i386_scan
+
+// Counts what `bytes` deliver: whole spans of words first, then the rest, and a word that
+// holds a Ctrl-Z, byte by byte.
+inline Tally tally_text_i386(const uint8_t *bytes, size_t size) {
+  const uint8_t *at = bytes;
+  const uint8_t *const end = bytes + size;
+  size_t kept = 0;  // bytes counted that are not carriage returns
+  while (end - at >= 8) {
+    const size_t words = static_cast<size_t>(end - at) / 4;
+    uint32_t left = static_cast<uint32_t>(
+                        words < i386_scan::words_per_span ? words : i386_scan::words_per_span) -
+                    1;
+    uint32_t lanes = 0;
+    i386_scan::count_span(at, left, lanes);
+    at -= 4;  // the word last loaded, not counted
+    kept += i386_scan::lane_sum(lanes);
+    if (left != 0xFFFFFFFF) break;
+  }
+  const size_t done = static_cast<size_t>(at - bytes);
+  return tally_bytes(bytes, size, done, done - kept);
+}
+
+}  // namespace runtime
