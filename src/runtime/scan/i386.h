@@ -73,9 +73,8 @@ inline Tally tally_text_i386(const uint8_t *bytes, size_t size) {
   size_t kept = 0;  // bytes counted that are not carriage returns
   while (end - at >= 8) {
     const size_t words = static_cast<size_t>(end - at) / 4;
-    uint32_t left = static_cast<uint32_t>(
-                        words < i386_scan::words_per_span ? words : i386_scan::words_per_span) -
-                    1;
+    const size_t loads = words < i386_scan::words_per_span ? words : i386_scan::words_per_span;
+    uint32_t left = static_cast<uint32_t>(loads - 1);
     uint32_t lanes = 0;
     i386_scan::count_span(at, left, lanes);
     at -= 4;  // the word last loaded, not counted
