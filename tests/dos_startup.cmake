@@ -19,3 +19,9 @@ target_compile_definitions(dos_startup_test PRIVATE
   DOSBOX_CONFIG="${CMAKE_CURRENT_SOURCE_DIR}/dos/dosbox.conf")
 add_dependencies(dos_startup_test dos dos_runner dos_squeeze)
 gtest_discover_tests(dos_startup_test)
+
+# What the DOS program's library scan costs on a 386: instructions per library byte, counted
+# on the same imitated PC.
+add_test(NAME dos.instructions_per_library_byte
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/dos/instruction_count.py
+          ${CMAKE_BINARY_DIR}/MARAVOX.COM ${CMAKE_BINARY_DIR}/dos-objects/dos.elf)

@@ -82,9 +82,13 @@ class Pc:
             uc.reg_write(register, SEGMENT)
         uc.reg_write(UC_X86_REG_SP, 0xFFFE)  # as DOSBox starts it, whatever the block
         self.after_pushf = False
-        uc.hook_add(UC_HOOK_CODE, self.on_instruction)
-        uc.hook_add(UC_HOOK_INTR, self.on_interrupt)
-        uc.hook_add(UC_HOOK_MEM_WRITE, self.on_write)
+        self.watch()
+
+    def watch(self):
+        """Hooks the run's instructions, interrupts and writes."""
+        self.uc.hook_add(UC_HOOK_CODE, self.on_instruction)
+        self.uc.hook_add(UC_HOOK_INTR, self.on_interrupt)
+        self.uc.hook_add(UC_HOOK_MEM_WRITE, self.on_write)
 
     def run(self):
         self.uc.emu_start(SEGMENT * 16 + 0x100, 0x10FFFF, count=5_000_000)
