@@ -20,8 +20,8 @@ target_compile_definitions(dos_startup_test PRIVATE
 add_dependencies(dos_startup_test dos dos_runner dos_squeeze)
 gtest_discover_tests(dos_startup_test)
 
-# What the DOS program's library scan costs on a 386: instructions per library byte, counted
-# on the same imitated PC.
-add_test(NAME dos.instructions_per_library_byte
-  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/dos/instruction_count.py
+# The DOS program's library scan on the same imitated PC: what it counts on hard libraries, and
+# the instructions it executes per library byte.
+add_test(NAME dos.library_scan_on_imitated_386
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/dos/library_scan.py
           ${CMAKE_BINARY_DIR}/MARAVOX.COM ${CMAKE_BINARY_DIR}/dos-objects/dos.elf)

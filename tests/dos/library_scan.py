@@ -1,24 +1,31 @@
-"""MARAVOX.COM's cost on a 386: the instructions it executes for each byte of a 1 MiB library,
-counted on the imitated PC of imitated_pc.py, with every iteration of a string instruction
-counted as one instruction.
+"""MARAVOX.COM's library scan on the 386 of imitated_pc.py: what it counts on libraries that
+would catch a carry from one byte of a word into the next or a slip at the end of a span, and
+the instructions it executes for each byte of a 1 MiB library, every iteration of a string
+instruction counted as one instruction.
+
+What it counts is read from the program's own state after the run: the dots, and the
+countdown that leads to the next dot, give the number of characters exactly.
 
 A hook on every instruction would take minutes in Python, so the count is kept per
 translation block: each block adds the number of instructions that start in it, as the
 disassembler lists them. Unicorn runs a rep-prefixed instruction as a block of its own for
 each iteration, so each iteration counts.
 
-Usage: /usr/bin/python3 instruction_count.py MARAVOX.COM MARAVOX.ELF
+Usage: /usr/bin/python3 library_scan.py MARAVOX.COM MARAVOX.ELF
 """
 
 import subprocess
 import sys
 import unittest
 
-from imitated_pc import IMAGE, SEGMENT, Pc
+from imitated_pc import IMAGE, SEGMENT, Pc, symbols
 from unicorn import UC_HOOK_BLOCK, UC_HOOK_CODE, UC_HOOK_INTR, UC_HOOK_MEM_WRITE
 
 MIB = 1 << 20
 MOST_PER_BYTE = 4.0  # on CR LF text, and on bytes without a carriage return
+# The program's countdown, 100 to 0 and then a dot, and the latest character it read.
+COUNTDOWN, LAST = (symbols()[name] for name in ("_ZN12_GLOBAL__N_16numberE",
+                                                "_ZN12_GLOBAL__N_11xE"))
 
 
 def instruction_starts():
@@ -94,9 +101,46 @@ def without_returns(size):
     return (values * (size // len(values) + 1))[:size]
 
 
-def loading_line(library):
-    dots = (len(library) - library.count(b"\r")) // 101
-    return b"\r\nPlease Wait...Loading patches." + b"." * dots + b"\r\n"
+def delivered(library):
+    """What a DOS text stream delivers from `library`."""
+    return library.split(b"\x1A")[0].replace(b"\r", b"")
+
+
+def counted(pc):
+    """What a run of the program counted: the characters, from its dots and the countdown
+    that leads to the next dot, and the last of them."""
+    start = pc.out.index(b"Loading patches.") + len(b"Loading patches.")
+    dots = len(pc.out[start:pc.out.index(b"\r\n", start)])
+    countdown = int.from_bytes(pc.data(COUNTDOWN, 2), "little", signed=True)
+    return 101 * dots + 100 - countdown, pc.data(LAST, 1)
+
+
+def the_model(library):
+    characters = delivered(library)
+    return len(characters), characters[-1:]
+
+
+class WhatTheScanCounts(unittest.TestCase):
+    def expect_model(self, library, context):
+        pc = CountingPc(library).run()
+        self.assertEqual((pc.faults, pc.status), ([], 0), context)
+        self.assertEqual(counted(pc), the_model(library), context)
+
+    def test_every_pair_of_byte_values_at_every_place_of_a_word(self):
+        pairs = bytes(b for first in range(256) for second in range(256)
+                      if 0x1A not in (first, second) for b in (first, second))
+        for at in range(4):
+            self.expect_model(b"a" * at + pairs, "pairs at %d" % at)
+
+    def test_a_ctrl_z_at_every_place_of_two_words_and_around_a_span_and_a_read(self):
+        # A span counts 127 words, 508 bytes; a read brings 8 KiB.
+        text = crlf_text(3 * 8192)
+        for at in list(range(8)) + list(range(500, 520)) + list(range(8184, 8200)):
+            self.expect_model(text[:at] + b"\x9A\x1A\x8D" + text[at:], "Ctrl-Z at %d" % (at + 1))
+
+    def test_runs_of_returns_longer_than_a_counter_holds(self):
+        for run in (255, 256, 257, 65535, 65536, 65537):
+            self.expect_model(b"a" + b"\r" * run + b"\xFFb", "%d returns" % run)
 
 
 class InstructionCount(unittest.TestCase):
@@ -116,7 +160,7 @@ class InstructionCount(unittest.TestCase):
             with self.subTest(name):
                 pc = CountingPc(library).run()
                 self.assertEqual((pc.faults, pc.status), ([], 0))
-                self.assertIn(loading_line(library), pc.out)
+                self.assertEqual(counted(pc), the_model(library))
                 per_byte = pc.executed / len(library)
                 print("%s: %d instructions, %.2f a library byte" % (name, pc.executed, per_byte),
                       file=sys.stderr)
