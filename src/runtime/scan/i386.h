@@ -4,10 +4,10 @@
 //
 // Each byte of a word is tested exactly, with no carry from one byte into the next: with p
 // the word's low seven bits of each byte, (p XOR v) + 0x7F7F7F7F has the high bit of a byte
-// set where those bits differ from v's, and an OR with the word itself sets it where the byte
-// is 80h or above. Per-byte counters of the bytes that are not carriage returns are summed
-// every span of at most 127 words, before a counter could wrap. A word that holds a Ctrl-Z
-// ends the span uncounted and goes to the byte loop, which finds its place.
+// set where those bits differ from v's, and an OR with the word's own high bits sets it where
+// the byte is 80h or above. Per-byte counters of the bytes that are not carriage returns are
+// summed every span of at most 127 words, before a counter could wrap. A word that holds a
+// Ctrl-Z ends the span uncounted and goes to the byte loop, which finds its place.
 #pragma once
 
 #include "../text_rules.h"
@@ -20,39 +20,46 @@ namespace i386_scan {
 
 constexpr size_t words_per_span = 128;  // loaded; the last is tested but left to the next span
 
+// What each counted word adds to the counters besides its count (see count_span).
+constexpr uint32_t word_bias = 0x00FEFEFE;
+
 // Counts the words at `at` until `left` + 1 of them have been loaded or one holds a Ctrl-Z,
 // leaving `at` past the last word loaded, which is not counted. `left`, at most 127, comes
 // back as 0xFFFFFFFF when the span ran out, and as any other value when that word holds a
-// Ctrl-Z. Each byte of `lanes` gets the number of bytes in its place that were not carriage
-// returns.
+// Ctrl-Z. Each counted word adds to `lanes`, in each byte, 1 where its byte is not a carriage
+// return, and word_bias besides.
 //
 // The loop is written out because the compiler's form of it, in C++, takes 20 instructions
-// a word; this one takes 15. It enters at the test of the first word. The test turns a word
-// into 0xFFFFFFFF when it holds no Ctrl-Z, and otherwise into at most 0xFFFFFF7F; adding
-// that to `left` carries only when the word is clear and rounds are left, so one jump both
-// ends the span and stops at a Ctrl-Z. The word itself, at -4(at), is read again rather
-// than kept in a register.
+// a word; this one takes 15, all on registers. It enters at the load of the first word; the
+// count of a word follows its test, with p in EAX and, in `high`, the word's high bits over
+// all-ones low bits. The test gives 0xFFFFFFFF for a word that holds no Ctrl-Z, and at most
+// 0xFFFFFF7F otherwise; adding that to `left` carries only when the word is clear and rounds
+// are left, so one jump both ends the span and stops at a Ctrl-Z. The count takes the same
+// shape: shifted down by 7, each byte's high bit lands in its lowest bit, under the seven
+// all-ones bits of the byte above (none above the top byte), which add the same word_bias
+// each time instead of being masked off.
 inline void count_span(const uint8_t *&at, uint32_t &left, uint32_t &lanes) {
-  uint32_t low, test;
+  uint32_t low, high, test;
   asm("jmp 2f\n"
       "1:\n\t"
-      "xorl $0x0D0D0D0D, %[low]\n\t"  // count the word whose low bits are in `low`
+      "xorl $0x0D0D0D0D, %[low]\n\t"  // count the word tested last
       "addl $0x7F7F7F7F, %[low]\n\t"
-      "orl -4(%[at]), %[low]\n\t"  // high bit of each byte: not a carriage return
+      "orl %[high], %[low]\n\t"  // high bit of each byte: not a carriage return
       "shrl $7, %[low]\n\t"
-      "andl $0x01010101, %[low]\n\t"
       "addl %[low], %[lanes]\n"
       "2:\n\t"
       "lodsl\n\t"  // the next word, into EAX
+      "movl %[low], %[high]\n\t"
       "andl $0x7F7F7F7F, %[low]\n\t"
+      "orl $0x7F7F7F7F, %[high]\n\t"
       "movl %[low], %[test]\n\t"
       "xorl $0x1A1A1A1A, %[test]\n\t"
       "addl $0x7F7F7F7F, %[test]\n\t"
-      "orl -4(%[at]), %[test]\n\t"    // high bit of each byte: not a Ctrl-Z
-      "orl $0x7F7F7F7F, %[test]\n\t"  // all ones when the word holds none
+      "orl %[high], %[test]\n\t"  // all ones when the word holds no Ctrl-Z
       "addl %[test], %[left]\n\t"
       "jc 1b"
-      : [at] "+S"(at), [left] "+c"(left), [lanes] "+r"(lanes), [low] "=&a"(low), [test] "=&r"(test)
+      : [at] "+S"(at), [left] "+c"(left), [lanes] "+r"(lanes), [low] "=&a"(low), [high] "=&r"(high),
+        [test] "=&r"(test)
       :
       : "cc", "memory");
 }
@@ -75,10 +82,12 @@ inline Tally tally_text_i386(const uint8_t *bytes, size_t size) {
     const size_t words = static_cast<size_t>(end - at) / 4;
     const size_t loads = words < i386_scan::words_per_span ? words : i386_scan::words_per_span;
     uint32_t left = static_cast<uint32_t>(loads - 1);
+    const uint8_t *const from = at;
     uint32_t lanes = 0;
     i386_scan::count_span(at, left, lanes);
     at -= 4;  // the word last loaded, not counted
-    kept += i386_scan::lane_sum(lanes);
+    const uint32_t counted = static_cast<uint32_t>(at - from) / 4;
+    kept += i386_scan::lane_sum(lanes - counted * i386_scan::word_bias);
     if (left != 0xFFFFFFFF) break;
   }
   const size_t done = static_cast<size_t>(at - bytes);
