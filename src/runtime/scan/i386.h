@@ -48,7 +48,7 @@ inline void count_span(const uint8_t *&at, uint32_t &left, uint32_t &lanes) {
       "shrl $7, %[low]\n\t"
       "addl %[low], %[lanes]\n"
       "2:\n\t"
-      "lodsl\n\t"  // the next word, into EAX
+      "lodsl\n\t"  // the next word, into EAX (real mode steps SI: pointers are under 64 KiB)
       "movl %[low], %[high]\n\t"
       "andl $0x7F7F7F7F, %[low]\n\t"
       "orl $0x7F7F7F7F, %[high]\n\t"
