@@ -49,5 +49,5 @@ endfunction()
 # The DOS back end, as the program and the test aids link it.
 set(MARAVOX_DOS_OS ${MARAVOX_DOS_DIR}/os_dos.cpp ${PROJECT_SOURCE_DIR}/src/runtime/x86/memory.cpp)
 set(MARAVOX_DOS_RUNTIME ${PROJECT_SOURCE_DIR}/src/runtime/console.cpp
-    ${PROJECT_SOURCE_DIR}/src/runtime/text_file.cpp ${PROJECT_SOURCE_DIR}/src/runtime/scan/portable.cpp
+    ${PROJECT_SOURCE_DIR}/src/runtime/text_file.cpp ${PROJECT_SOURCE_DIR}/src/runtime/scan/i386.cpp
     ${MARAVOX_DOS_OS})

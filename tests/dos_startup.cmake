@@ -21,3 +21,9 @@ target_compile_definitions(dos_startup_test PRIVATE
   DOSBOX_CONFIG="${CMAKE_CURRENT_SOURCE_DIR}/dos/dosbox.conf")
 add_dependencies(dos_startup_test dos dos_runner dos_squeeze)
 gtest_discover_tests(dos_startup_test)
+
+# The DOS program's library scan on the same imitated PC: what it counts on hard libraries, and
+# the instructions it executes per library byte.
+add_test(NAME dos.library_scan_on_imitated_386
+  COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/dos/library_scan.py
+          ${CMAKE_BINARY_DIR}/MARAVOX.COM ${CMAKE_BINARY_DIR}/dos-objects/dos.elf)

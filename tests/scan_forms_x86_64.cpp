@@ -1,5 +1,6 @@
 // The scan's forms on x86-64.
 
+#include "scan/i386.h"
 #include "scan/x86_64.h"
 #include "scan_forms.h"
 #include "text_scan.h"
@@ -19,6 +20,7 @@ std::vector<Form> all() {
   std::vector<Form> forms{{"portable", runtime::tally_text},
                           {"sse2", runtime::x86_64::tally_text_sse2}};
   if (has_avx2()) forms.push_back({"avx2", runtime::x86_64::tally_text_avx2});
+  forms.push_back({"i386", runtime::tally_text_i386});  // the DOS program's form
   forms.push_back({"scan", runtime::scan_text});
   return forms;
 }

@@ -106,9 +106,13 @@ class Pc:
         for register, value in entry:
             uc.reg_write(register, value)
         self.after_pushf = False
-        uc.hook_add(UC_HOOK_CODE, self.on_instruction)
-        uc.hook_add(UC_HOOK_INTR, self.on_interrupt)
-        uc.hook_add(UC_HOOK_MEM_WRITE, self.on_write)
+        self.watch()
+
+    def watch(self):
+        """Hooks the run's instructions, interrupts and writes."""
+        self.uc.hook_add(UC_HOOK_CODE, self.on_instruction)
+        self.uc.hook_add(UC_HOOK_INTR, self.on_interrupt)
+        self.uc.hook_add(UC_HOOK_MEM_WRITE, self.on_write)
 
     def run(self):
         try:
