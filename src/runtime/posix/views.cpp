@@ -13,7 +13,6 @@
 
 #include "../os.h"
 
-#include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <stdint.h>
@@ -24,9 +23,9 @@
 namespace {
 
 // Bytes in a view. On 1 GiB from the page cache, 4 MiB views scan faster than 2 MiB ones
-// (fewer maps and unmaps) and as fast as 6 MiB ones, and keep the program's peak resident
+// (fewer maps and unmaps) and no slower than 6 MiB ones, and keep the program's peak resident
 // memory near 5 MiB, the view included.
-constexpr size_t view_size = 4 << 20;
+constexpr size_t window_size = 4 << 20;
 
 // Smaller files are read: from 64 KiB up a view is clearly faster than a read into the
 // buffer, whose pages the read must first fault in; below, the two cannot be told apart.
@@ -114,7 +113,8 @@ View next_view(Handle handle) {
     return View{nullptr, 0};
   }
   const off_t left = lending.size - lending.next;
-  const size_t size = left < static_cast<off_t>(view_size) ? static_cast<size_t>(left) : view_size;
+  const size_t size =
+      left < static_cast<off_t>(window_size) ? static_cast<size_t>(left) : window_size;
   void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, handle, lending.next);
   if (map == MAP_FAILED) {
     stop_lending(lending.next);
