@@ -153,30 +153,35 @@ double evict(const fs::path &path) {
   return double(kept) / double(resident.size());
 }
 
-double median(std::vector<double> values);
-
 // The floor: the library scanned in this process where it lies mapped, its pages all there
-// (mapped with MAP_POPULATE and scanned once before the clock runs): the cost of memory
-// alone, with no process, no faults and no copies. Returns the median of `rounds` scans.
-double floor_time(const fs::path &library, int rounds) {
-  const int fd = open(library.c_str(), O_RDONLY);
-  const std::size_t size = static_cast<std::size_t>(fs::file_size(library));
-  void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  close(fd);
-  if (map == MAP_FAILED) fail("the floor's mapping");
-  const auto *bytes = static_cast<const std::uint8_t *>(map);
-  volatile std::size_t characters = runtime::scan_text(bytes, size).characters;
-  std::vector<double> times;
-  for (int round = 0; round < rounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    characters = runtime::scan_text(bytes, size).characters;
-    times.push_back(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+// (mapped with MAP_POPULATE and scanned once before any scan is timed): the cost of memory
+// alone, with no process, no faults and no copies.
+class Floor {
+public:
+  explicit Floor(const fs::path &library)
+      : size_(static_cast<std::size_t>(fs::file_size(library))) {
+    const int fd = open(library.c_str(), O_RDONLY);
+    map_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    close(fd);
+    if (map_ == MAP_FAILED) fail("the floor's mapping");
+    scan();
   }
-  (void)characters;
-  munmap(map, size);
-  return median(times);
-}
+  ~Floor() { munmap(map_, size_); }
+  Floor(const Floor &) = delete;
+  Floor &operator=(const Floor &) = delete;
+
+  // Scans the library once and returns how long it took.
+  double scan() const {
+    const auto start = std::chrono::steady_clock::now();
+    characters = runtime::scan_text(static_cast<const std::uint8_t *>(map_), size_).characters;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+private:
+  std::size_t size_;
+  void *map_;
+  static inline volatile std::size_t characters;  // so that no scan is left out
+};
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -243,20 +248,24 @@ int main(int argc, char **argv) {
       size.memory.anonymous_kib = std::max(size.memory.anonymous_kib, memory.anonymous_kib);
     }
   }
-  std::vector<double> cat, to_null, to_file, start_cat, start_maravox;
-  for (int round = 0; round < rounds; ++round) {
-    start_cat.push_back(run({"cat", "patchlib.dat"}, empty, "/dev/null"));
-    start_maravox.push_back(run({program}, empty, "/dev/null"));
-    cat.push_back(run({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
-    to_null.push_back(run({program}, large.folder, "/dev/null"));
-    to_file.push_back(run({program}, large.folder, output));
-    for (Size &size : sizes) {
-      size.cat.push_back(run({"cat", "patchlib.dat"}, size.folder, "/dev/null"));
-      size.maravox.push_back(run({program}, size.folder, "/dev/null"));
+  std::vector<double> cat, to_null, to_file, start_cat, start_maravox, floor_times;
+  {  // the floor's mapping holds the pages in the cache: it goes before the cold runs
+    const Floor floor_scan(library);  // scanned in turns with the runs, under the same load
+    for (int round = 0; round < rounds; ++round) {
+      start_cat.push_back(run({"cat", "patchlib.dat"}, empty, "/dev/null"));
+      start_maravox.push_back(run({program}, empty, "/dev/null"));
+      cat.push_back(run({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
+      to_null.push_back(run({program}, large.folder, "/dev/null"));
+      floor_times.push_back(floor_scan.scan());
+      to_file.push_back(run({program}, large.folder, output));
+      for (Size &size : sizes) {
+        size.cat.push_back(run({"cat", "patchlib.dat"}, size.folder, "/dev/null"));
+        size.maravox.push_back(run({program}, size.folder, "/dev/null"));
+      }
     }
   }
   fs::remove(output);
-  const double floor = floor_time(library, rounds);
+  const double floor = median(floor_times);
 
   // From the disk: the library's pages dropped before every run of either.
   std::vector<double> cold_cat, cold_maravox;
