@@ -42,7 +42,7 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
   Folder large;
   const std::uint64_t size = (std::uint64_t{1} << 32) + 303;  // NUL bytes, each a character
   make_sparse_library(large, size);
-  // About 40 s under the sanitizers.
+  // A few seconds, under the sanitizers too: the library is mapped, not read.
   const program::Outcome outcome = program::run(MARAVOX_PROGRAM, large, Output::file, {},
                                                 Closed::none, std::chrono::seconds(150));
   EXPECT_EQ(outcome.status, 0);
