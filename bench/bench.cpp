@@ -1,9 +1,12 @@
 // Throughput and memory benchmark: maravox against cat on libraries of DOS text, from the
-// page cache and from the disk, its time per GiB as the library grows, and its peak resident
-// memory. Runs of maravox and cat take turns, and each figure is a median of ROUNDS runs.
-// Prints whether each target is met, and exits with 1 when one is not.
+// page cache and from the disk, and against the floor that memory sets (the library scanned
+// where it already lies mapped); its time per GiB as the library grows, and its peak resident
+// memory and the anonymous part of it. Runs of maravox and cat take turns, and each figure is
+// a median of ROUNDS runs. Prints whether each target is met, and exits with 1 when one is not.
 //
 // usage: maravox_bench PROGRAM DATA_DIR [ROUNDS]
+
+#include "runtime/text_scan.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,12 +34,14 @@ constexpr std::uintmax_t mib = std::uintmax_t{1} << 20;
 constexpr double gib = double(std::uintmax_t{1} << 30);
 
 // The targets.
-constexpr double to_null_limit = 1.2;  // times cat, output on /dev/null
-constexpr double to_file_limit = 1.3;  // times cat, output on a regular file
-constexpr double cold_limit = 1.1;     // times cat, library not in the page cache
-constexpr double growth_limit = 0.10;  // from 64 MiB up, time per GiB off the 1 GiB figure
-constexpr std::uintmax_t growth_from = 64 * mib;
-constexpr long memory_limit_kib = 2048;
+constexpr double to_null_limit = 0.85;  // times cat, output on /dev/null
+constexpr double to_file_limit = 0.90;  // times cat, output on a regular file
+constexpr double cold_limit = 0.95;     // times cat, library not in the page cache
+constexpr double floor_limit = 1.15;    // times the library scanned where it lies mapped
+constexpr double growth_limit = 0.10;   // the step from 16 MiB up, off the 1 GiB time per GiB
+constexpr std::uintmax_t growth_from = 16 * mib;
+constexpr long peak_limit_kib = 8192;
+constexpr long anonymous_limit_kib = 2048;
 
 [[noreturn]] void fail(const std::string &program) {
   std::fprintf(stderr, "%s failed\n", program.c_str());
@@ -66,20 +72,45 @@ double run(const std::vector<std::string> &argv, const fs::path &folder, const f
   return std::chrono::duration<double>(end - start).count();
 }
 
+struct Memory {
+  long peak_kib = 0;       // peak resident memory, mapped views of the library included
+  long anonymous_kib = 0;  // the anonymous part: what the program itself holds
+};
+
+// The `Name:   N kB` figure of /proc/PID/status.
+long status_kib(pid_t pid, const std::string &name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.compare(0, name.size() + 1, name + ":") == 0)
+      return std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
+  return -1;
+}
+
 // Runs `program` in `folder` with standard output on /dev/null, and returns its peak resident
-// memory. Forked: a spawned child would count the memory it shared with the benchmark.
-long peak_memory_kib(const std::string &program, const fs::path &folder) {
+// memory and its anonymous memory as it exits (stopped there under ptrace): the program
+// releases no anonymous memory, so that is its peak too. Forked: a spawned child would count
+// the memory it shared with the benchmark.
+Memory memory_of(const std::string &program, const fs::path &folder) {
   const pid_t child = fork();
   if (child == 0) {
     dup2(open("/dev/null", O_WRONLY), 1);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     if (chdir(folder.c_str()) == 0) execl(program.c_str(), program.c_str(), nullptr);
     _exit(127);
   }
   int status = 0;
+  waitpid(child, &status, 0);  // stopped at its start
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+  Memory memory;
   rusage usage{};
-  wait4(child, &status, 0, &usage);
+  while (ptrace(PTRACE_CONT, child, nullptr, nullptr) == 0 &&
+         wait4(child, &status, 0, &usage) == child && WIFSTOPPED(status)) {
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
+      memory.anonymous_kib = status_kib(child, "RssAnon");
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(program);
-  return usage.ru_maxrss;
+  memory.peak_kib = usage.ru_maxrss;
+  return memory;
 }
 
 // Writes `size` bytes of DOS text, CR LF lines of printable characters, unless already there.
@@ -122,6 +153,36 @@ double evict(const fs::path &path) {
   return double(kept) / double(resident.size());
 }
 
+// The floor: the library scanned in this process where it lies mapped, its pages all there
+// (mapped with MAP_POPULATE and scanned once before any scan is timed): the cost of memory
+// alone, with no process, no faults and no copies.
+class Floor {
+public:
+  explicit Floor(const fs::path &library)
+      : size_(static_cast<std::size_t>(fs::file_size(library))) {
+    const int fd = open(library.c_str(), O_RDONLY);
+    map_ = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    close(fd);
+    if (map_ == MAP_FAILED) fail("the floor's mapping");
+    scan();
+  }
+  ~Floor() { munmap(map_, size_); }
+  Floor(const Floor &) = delete;
+  Floor &operator=(const Floor &) = delete;
+
+  // Scans the library once and returns how long it took.
+  double scan() const {
+    const auto start = std::chrono::steady_clock::now();
+    characters = runtime::scan_text(static_cast<const std::uint8_t *>(map_), size_).characters;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+private:
+  std::size_t size_;
+  void *map_;
+  static inline volatile std::size_t characters;  // so that no scan is left out
+};
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -157,7 +218,7 @@ int main(int argc, char **argv) {
     std::uintmax_t bytes;
     fs::path folder;
     std::vector<double> maravox, cat;
-    long peak_kib = 0;  // the largest of three runs
+    Memory memory;  // the largest of three runs
   };
   std::vector<Size> sizes;
   for (const auto &[name, bytes] : {std::pair{"1 MiB", mib},
@@ -165,7 +226,7 @@ int main(int argc, char **argv) {
                                     {"64 MiB", 64 * mib},
                                     {"256 MiB", 256 * mib},
                                     {"1 GiB", 1024 * mib}}) {
-    sizes.push_back({name, bytes, data / (std::to_string(bytes / mib) + "MiB"), {}, {}});
+    sizes.push_back({name, bytes, data / (std::to_string(bytes / mib) + "MiB"), {}, {}, {}});
     make_library(sizes.back().folder / "patchlib.dat", bytes);
   }
   const Size &large = sizes.back();
@@ -174,27 +235,37 @@ int main(int argc, char **argv) {
   make_library(empty / "patchlib.dat", 0);
 
   // From the page cache: cat and maravox in turns. Each library is first dropped from the
-  // cache and read back, so that every size is cached alike: pages left by the writer copy
-  // out markedly slower here than pages that a sequential read brought in.
+  // cache and read back by maravox, so that every size is cached alike, and as maravox's own
+  // first run leaves it: in pages of 2 MiB, which its views map at one fault each. Read back
+  // by cat, the first tens of MiB come in small pages, which cost maravox a fault per 64 KiB
+  // (its 16 MiB step then takes half as long again); cat copies either kind alike.
   for (Size &size : sizes) {
     evict(size.folder / "patchlib.dat");
-    run({"cat", "patchlib.dat"}, size.folder, "/dev/null");
-    for (int round = 0; round < 3; ++round)
-      size.peak_kib = std::max(size.peak_kib, peak_memory_kib(program, size.folder));
+    run({program}, size.folder, "/dev/null");
+    for (int round = 0; round < 3; ++round) {
+      const Memory memory = memory_of(program, size.folder);
+      size.memory.peak_kib = std::max(size.memory.peak_kib, memory.peak_kib);
+      size.memory.anonymous_kib = std::max(size.memory.anonymous_kib, memory.anonymous_kib);
+    }
   }
-  std::vector<double> cat, to_null, to_file, start_cat, start_maravox;
-  for (int round = 0; round < rounds; ++round) {
-    start_cat.push_back(run({"cat", "patchlib.dat"}, empty, "/dev/null"));
-    start_maravox.push_back(run({program}, empty, "/dev/null"));
-    cat.push_back(run({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
-    to_null.push_back(run({program}, large.folder, "/dev/null"));
-    to_file.push_back(run({program}, large.folder, output));
-    for (Size &size : sizes) {
-      size.cat.push_back(run({"cat", "patchlib.dat"}, size.folder, "/dev/null"));
-      size.maravox.push_back(run({program}, size.folder, "/dev/null"));
+  std::vector<double> cat, to_null, to_file, start_cat, start_maravox, floor_times;
+  {  // the floor's mapping holds the pages in the cache: it goes before the cold runs
+    const Floor floor_scan(library);  // scanned in turns with the runs, under the same load
+    for (int round = 0; round < rounds; ++round) {
+      start_cat.push_back(run({"cat", "patchlib.dat"}, empty, "/dev/null"));
+      start_maravox.push_back(run({program}, empty, "/dev/null"));
+      cat.push_back(run({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
+      to_null.push_back(run({program}, large.folder, "/dev/null"));
+      floor_times.push_back(floor_scan.scan());
+      to_file.push_back(run({program}, large.folder, output));
+      for (Size &size : sizes) {
+        size.cat.push_back(run({"cat", "patchlib.dat"}, size.folder, "/dev/null"));
+        size.maravox.push_back(run({program}, size.folder, "/dev/null"));
+      }
     }
   }
   fs::remove(output);
+  const double floor = median(floor_times);
 
   // From the disk: the library's pages dropped before every run of either.
   std::vector<double> cold_cat, cold_maravox;
@@ -212,32 +283,42 @@ int main(int argc, char **argv) {
   const double cold_ratio = median(cold_maravox) / cold_base;
   const bool null_met = null_ratio <= to_null_limit, file_met = file_ratio <= to_file_limit;
   const bool cold_met = evicted && cold_ratio <= cold_limit;
+  const double floor_ratio = median(to_null) / floor;
+  const bool floor_met = floor_ratio <= floor_limit;
 
-  // Growth: time per GiB by library size, against the 1 GiB figure.
+  // Growth: time per GiB by library size, against the 1 GiB figure. The step column: time
+  // per GiB between one size and the one below, where the start-up that both runs pay drops
+  // out; that is what the target holds to the 1 GiB figure.
   const double large_per_gib = median(large.maravox) / (double(large.bytes) / gib);
   const double cat_large_per_gib = median(large.cat) / (double(large.bytes) / gib);
-  bool growth_met = true, memory_met = true;
+  bool growth_met = true, peak_met = true, anonymous_met = true;
   std::printf("\n%d rounds, medians; cat and maravox in turns, output on /dev/null\n\n", rounds);
-  // The step column: time per GiB between one size and the one below, where the start-up
-  // that both runs pay drops out.
-  std::printf("| %-7s | %13s | %8s | %8s | %9s | %8s | %11s |\n", "library", "maravox s/GiB",
-              "vs 1 GiB", "step", "cat s/GiB", "vs 1 GiB", "peak memory");
-  rule({7, 13, 8, 8, 9, 8, 11});
+  std::printf("| %-7s | %13s | %8s | %8s | %8s | %9s | %8s | %11s | %11s |\n", "library",
+              "maravox s/GiB", "vs 1 GiB", "step", "vs 1 GiB", "cat s/GiB", "vs 1 GiB",
+              "peak memory", "anonymous");
+  rule({7, 13, 8, 8, 8, 9, 8, 11, 11});
   const Size *below = nullptr;
   for (const Size &size : sizes) {
     const double per_gib = median(size.maravox) / (double(size.bytes) / gib);
-    const double off = per_gib / large_per_gib - 1;
-    if (size.bytes >= growth_from && (off > growth_limit || off < -growth_limit))
-      growth_met = false;
-    if (size.peak_kib >= memory_limit_kib) memory_met = false;
+    std::string step, step_off;
+    if (below != nullptr) {
+      const double step_per_gib = (median(size.maravox) - median(below->maravox)) /
+                                  (double(size.bytes - below->bytes) / gib);
+      const double off = step_per_gib / large_per_gib - 1;
+      if (size.bytes >= growth_from && (off > growth_limit || off < -growth_limit))
+        growth_met = false;
+      step = format("%.4f", step_per_gib);
+      step_off = format("%+.1f%%", off * 100);
+    }
+    if (size.memory.peak_kib >= peak_limit_kib) peak_met = false;
+    if (size.memory.anonymous_kib < 0 || size.memory.anonymous_kib >= anonymous_limit_kib)
+      anonymous_met = false;
     const double cat_per_gib = median(size.cat) / (double(size.bytes) / gib);
-    const std::string step = below == nullptr
-                                 ? ""
-                                 : format("%.4f", (median(size.maravox) - median(below->maravox)) /
-                                                      (double(size.bytes - below->bytes) / gib));
-    std::printf("| %-7s | %13.4f | %+7.1f%% | %8s | %9.4f | %+7.1f%% | %7ld KiB |\n", size.name,
-                per_gib, off * 100, step.c_str(), cat_per_gib,
-                (cat_per_gib / cat_large_per_gib - 1) * 100, size.peak_kib);
+    std::printf(
+        "| %-7s | %13.4f | %+7.1f%% | %8s | %8s | %9.4f | %+7.1f%% | %7ld KiB | %7ld KiB |\n",
+        size.name, per_gib, (per_gib / large_per_gib - 1) * 100, step.c_str(), step_off.c_str(),
+        cat_per_gib, (cat_per_gib / cat_large_per_gib - 1) * 100, size.memory.peak_kib,
+        size.memory.anonymous_kib);
     below = &size;
   }
 
@@ -247,22 +328,28 @@ int main(int argc, char **argv) {
   std::printf("\n1 GiB library\n\n");
   const auto row = [](const std::string &what, const std::string &result, const std::string &ratio,
                       const std::string &target, const char *met) {
-    std::printf("| %-36s | %8s | %5s | %-13s | %-6s |\n", what.c_str(), result.c_str(),
+    std::printf("| %-36s | %8s | %5s | %-14s | %-6s |\n", what.c_str(), result.c_str(),
                 ratio.c_str(), target.c_str(), met);
   };
   row("run", "time", "ratio", "target", "");
-  rule({36, 8, 5, 13, 6});
+  rule({36, 8, 5, 14, 6});
   row("cat LIB > /dev/null", format("%.3f s", base), "", "", "");
   row("maravox > /dev/null", format("%.3f s", median(to_null)), format("%.2fx", null_ratio),
-      format("<= %.1fx cat", to_null_limit), verdict(null_met));
+      format("<= %.2fx cat", to_null_limit), verdict(null_met));
   row("maravox > regular file", format("%.3f s", median(to_file)), format("%.2fx", file_ratio),
-      format("<= %.1fx cat", to_file_limit), verdict(file_met));
+      format("<= %.2fx cat", to_file_limit), verdict(file_met));
+  row("floor: scanned where it lies mapped", format("%.3f s", floor), "", "", "");
+  row("maravox > /dev/null, over the floor", "", format("%.2fx", floor_ratio),
+      format("<= %.2fx floor", floor_limit), verdict(floor_met));
   row("cat LIB > /dev/null, cold cache", format("%.3f s", cold_base), "", "", "");
   row("maravox > /dev/null, cold cache", format("%.3f s", median(cold_maravox)),
-      format("%.2fx", cold_ratio), format("<= %.1fx cat", cold_limit), verdict(cold_met));
-  row("time per GiB, 64 MiB and up", "", "", "1 GiB +-10%", verdict(growth_met));
-  row("peak resident memory, every size", "", "", "< 2 MiB", verdict(memory_met));
+      format("%.2fx", cold_ratio), format("<= %.2fx cat", cold_limit), verdict(cold_met));
+  row("step per GiB, 16 MiB and up", "", "", "1 GiB +-10%", verdict(growth_met));
+  row("peak resident memory, every size", "", "", "< 8 MiB", verdict(peak_met));
+  row("anonymous memory, every size", "", "", "< 2 MiB", verdict(anonymous_met));
   if (!evicted)
     std::printf("\nthe page cache kept %.0f%% of the library: no cold run\n", kept * 100);
-  return null_met && file_met && cold_met && growth_met && memory_met ? 0 : 1;
+  return null_met && file_met && floor_met && cold_met && growth_met && peak_met && anonymous_met
+             ? 0
+             : 1;
 }

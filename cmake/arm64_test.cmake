@@ -1,10 +1,11 @@
 # The Linux program and the runtime's unit tests cross-built for arm64 and run under
 # qemu-user: the end-to-end tests of the program's libraries and failures, byte for byte, and
-# the unit tests of the scan, the library stream and the console. In the release build only:
+# the unit tests of the scan, the library stream (on the scripted OS and on mapped views of
+# real files, cut short under them too) and the console. In the release build only:
 # the sanitizers do not change the cross-built programs.
 if(NOT MARAVOX_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   set(arm64_build ${CMAKE_BINARY_DIR}/arm64)
-  set(arm64_units text_scan_test text_file_test console_test)
+  set(arm64_units text_scan_test text_file_test console_test posix_views_test)
   add_custom_target(arm64_program ALL
     COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${arm64_build} -DCMAKE_BUILD_TYPE=Release
             -DMARAVOX_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake
@@ -37,5 +38,5 @@ if(NOT MARAVOX_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   # The cross build's own test list runs each unit test case under qemu, one to a process.
   add_test(NAME arm64.unit_tests
            COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${arm64_build} --output-on-failure
-                   --no-tests=error -R "^(TextScan|TextFile|Console)\\.")
+                   --no-tests=error -R "^(TextScan|TextFile|Console|PosixViews|PosixViewsDeathTest)\\.")
 endif()

@@ -20,6 +20,13 @@ constexpr os::Handle library_handle = 5;
 std::size_t position = 0;
 std::size_t turn = 0;
 const char *latest_error = error_message;
+
+// The views: of the library as it was at open, up to its size then.
+std::string at_open;
+bool lending = false;
+std::size_t view_start = 0;
+std::size_t view_length = 0;
+std::size_t takes = 0;
 }  // namespace
 
 }  // namespace fake_os
@@ -32,11 +39,15 @@ Handle open_for_reading(const char *) {
   if (!script.library_exists) return -1;
   position = 0;
   turn = 0;
+  at_open = script.library;
+  lending = script.view_size > 0;
+  view_start = view_length = 0;
+  takes = 0;
   return library_handle;
 }
 
 ptrdiff_t read(Handle, void *into, size_t size) {
-  const std::size_t left = script.library.size() - position;
+  const std::size_t left = script.library.size() - std::min(position, script.library.size());
   if (left == 0 && script.read_fails_at_end) {
     latest_error = error_message;
     return -1;
@@ -46,6 +57,32 @@ ptrdiff_t read(Handle, void *into, size_t size) {
   std::memcpy(into, script.library.data() + position, take);
   position += take;
   return static_cast<ptrdiff_t>(take);
+}
+
+View next_view(Handle) {
+  if (!lending) return View{nullptr, 0};
+  position = view_start + view_length;  // reads go on past the last view
+  if (position >= at_open.size()) {
+    lending = false;
+    return View{nullptr, 0};
+  }
+  view_start = position;
+  view_length = std::min(script.view_size, at_open.size() - position);
+  ++record.views;
+  return View{reinterpret_cast<const uint8_t *>(at_open.data()) + view_start, view_length};
+}
+
+bool take_from_view(Handle, size_t taken, void (*work)(void *), void *context) {
+  if (++takes == script.cut_at_take) script.library.resize(script.cut_to);
+  if (view_start + view_length > script.library.size()) {
+    ++record.lost_views;
+    lending = false;
+    position = view_start + taken;
+    view_length = 0;
+    return false;
+  }
+  work(context);
+  return true;
 }
 
 ptrdiff_t write(Handle handle, const void *from, size_t size) {

@@ -18,12 +18,20 @@ struct Script {
   bool read_fails_at_end = false;   // the read after the last byte fails instead of ending
   bool stdout_is_device = false;
   bool stdout_write_fails = false;  // with write_error_message, not error_message
+  // Views lent before reads take over, as long as the library was at open; 0 lends none.
+  std::size_t view_size = 0;
+  // The take from a view that finds the library cut short to `cut_to` bytes; 0 for none.
+  // A take fails when its view reaches past the end.
+  std::size_t cut_at_take = 0;
+  std::size_t cut_to = 0;
 };
 
 // What the runtime did.
 struct Record {
   std::vector<std::pair<os::Handle, std::string>> writes;
   int closes = 0;
+  int views = 0;       // views lent
+  int lost_views = 0;  // takes that failed
 };
 
 extern Script script;

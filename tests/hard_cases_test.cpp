@@ -1,5 +1,5 @@
-// The built program on hard inputs and faults: a library past 4 GiB, a slow source shown on
-// a terminal, and standard output that cannot be written.
+// The built program on hard inputs and faults: a library past 4 GiB, one cut short while it
+// is mapped, a slow source shown on a terminal, and standard output that cannot be written.
 
 #include "expected_output.h"
 #include "program_runner.h"
@@ -12,7 +12,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -40,7 +42,7 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
   Folder large;
   const std::uint64_t size = (std::uint64_t{1} << 32) + 303;  // NUL bytes, each a character
   make_sparse_library(large, size);
-  // About 40 s under the sanitizers.
+  // A few seconds, under the sanitizers too: the library is mapped, not read.
   const program::Outcome outcome = program::run(MARAVOX_PROGRAM, large, Output::file, {},
                                                 Closed::none, std::chrono::seconds(150));
   EXPECT_EQ(outcome.status, 0);
@@ -49,6 +51,55 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
   EXPECT_EQ(outcome.out.size(), expected::complete_run(dots).size());
   EXPECT_TRUE(outcome.out == expected::complete_run(dots));
   EXPECT_LE(outcome.peak_kib, reference.peak_kib + 256) << "memory grew with the library";
+}
+
+// Runs the program on `library`, stopped once it has mapped a first view of the library and
+// before it reads a byte of it, and cuts the library to `cut_to` bytes there.
+program::Outcome run_cut_while_mapped(const Folder &folder, const std::string &library,
+                                      std::size_t cut_to) {
+  const std::string out = folder.path() + "/standard-output";
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (chdir(folder.path().c_str()) == 0) execl(MARAVOX_PROGRAM, MARAVOX_PROGRAM, nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);  // stopped at its start
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  bool mapping = false, cut = false;
+  while (!cut && ptrace(PTRACE_SYSCALL, child, nullptr, nullptr) == 0 &&
+         waitpid(child, &status, 0) == child && WIFSTOPPED(status)) {
+    __ptrace_syscall_info call{};
+    ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call);
+    if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_mmap) {
+      const std::string fd = "/proc/" + std::to_string(child) + "/fd/" +
+                             std::to_string(static_cast<int>(call.entry.args[4]));
+      char target[4096] = {};
+      mapping = readlink(fd.c_str(), target, sizeof target - 1) > 0 && target == library;
+    } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && mapping) {
+      EXPECT_EQ(truncate(library.c_str(), static_cast<off_t>(cut_to)), 0);
+      cut = true;
+    }
+  }
+  EXPECT_TRUE(cut) << "the library was never mapped";
+  ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+  program::Outcome outcome;
+  if (program::wait_within(child, program::run_limit, status))
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  outcome.out = program::read_file(out);
+  return outcome;
+}
+
+TEST(HardCases, ALibraryCutShortWhileMappedEndsWhereItNowEnds) {
+  for (const std::size_t cut_to : {std::size_t{0}, std::size_t{(1 << 20) + 50}}) {
+    Folder folder;
+    const std::string library = folder.put("patchlib.dat", std::string(8 << 20, 'x'));
+    const program::Outcome outcome = run_cut_while_mapped(folder, library, cut_to);
+    EXPECT_EQ(outcome.status, 0) << cut_to;
+    EXPECT_TRUE(outcome.out == expected::complete_run(cut_to / 101)) << cut_to;
+  }
 }
 
 // Reads what the terminal shows until `wanted` is there, or the time is up, or it ends.

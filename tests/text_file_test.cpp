@@ -116,6 +116,59 @@ TEST(TextFile, DeliversWhatTheDosRulesLeaveUnderEverySplit) {
   }
 }
 
+TEST(TextFile, DeliversTheSameFromViewsOfEverySize) {
+  for (const Case &c : cases()) {
+    for (const std::size_t view : {std::size_t{1}, std::size_t{5}, std::size_t{128}, block + 1}) {
+      script.library = c.library;
+      script.chunks = {};
+      script.view_size = view;
+      const std::string context = std::string(c.name) + ", views of " + std::to_string(view);
+      EXPECT_EQ(by_char(), c.delivered) << context;
+      const Delivery got = mixed();
+      EXPECT_EQ(got.characters, c.delivered.size()) << context;
+      if (!c.delivered.empty()) {
+        EXPECT_EQ(got.last, c.delivered.back()) << context;
+      }
+    }
+  }
+  script.view_size = 0;
+}
+
+// Taken in turns, a character alone and then the rest at hand, views of 100 bytes give takes
+// 1 and 2 from the first view, 3 and 4 from the second.
+TEST(TextFile, AViewLostToACutEndsWhereTheFileNowEnds) {
+  std::string library;
+  for (int i = 0; library.size() < 1000; ++i) library += i % 10 == 9 ? '\r' : char('a' + i % 26);
+  struct Cut {
+    const char *name;
+    std::size_t at_take, to;
+    std::size_t delivered;  // bytes whose characters are delivered
+  };
+  const Cut cuts[] = {
+      {"to nothing, at the first take", 1, 0, 0},
+      {"inside the first view, the first character taken", 2, 50, 50},
+      {"inside the second view", 3, 150, 150},
+      {"behind the bytes already taken", 4, 10, 101},
+  };
+  for (const Cut &cut : cuts) {
+    script.library = library;
+    script.view_size = 100;
+    script.cut_at_take = cut.at_take;
+    script.cut_to = cut.to;
+    fake_os::record.lost_views = 0;
+    std::string delivered;
+    for (char c : library.substr(0, cut.delivered))
+      if (c != '\r') delivered += c;
+    const Delivery got = mixed();
+    EXPECT_EQ(got.characters, delivered.size()) << cut.name;
+    if (!delivered.empty()) {
+      EXPECT_EQ(got.last, delivered.back()) << cut.name;
+    }
+    EXPECT_EQ(fake_os::record.lost_views, 1) << cut.name;
+  }
+  script.view_size = script.cut_at_take = 0;
+}
+
 TEST(TextFile, EndOfInputStaysEvenWhenTheSourceGoesOn) {
   script.library = "ab"
                    "cd";

@@ -18,6 +18,24 @@ Handle open_for_reading(const char *name);
 // Reads up to `size` bytes. Returns how many, 0 at the end, or -1 with the error noted.
 ptrdiff_t read(Handle handle, void *into, size_t size);
 
+// A stretch of an open file's bytes, lent in place of a copy: read-only, and there until the
+// next call of next_view or close on its handle.
+struct View {
+  const uint8_t *bytes;
+  size_t size;
+};
+
+// Lends the bytes that the next read would bring, as many as a view holds, and moves the
+// read position past them. An empty view where no view pays or can be had, and once the
+// views have reached the size the file had when it opened: read() goes on from there.
+View next_view(Handle handle);
+
+// Calls `work(context)`, which takes bytes of the handle's current view, of which the first
+// `taken` are already accounted for. Returns true when it ran through. When the view's bytes
+// vanish under it (the file was cut short), `work` is left where it was and false returned:
+// the view is gone, no other is lent, and read() goes on from its byte `taken`.
+bool take_from_view(Handle handle, size_t taken, void (*work)(void *context), void *context);
+
 // Writes `size` bytes. Returns how many were written, or -1 with the error noted.
 ptrdiff_t write(Handle handle, const void *from, size_t size);
 

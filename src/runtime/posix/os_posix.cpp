@@ -1,6 +1,7 @@
 // The OS primitives on Linux and other POSIX systems.
 
 #include "../os.h"
+#include "views.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,13 +17,15 @@ Handle open_for_reading(const char *name) {
   if (fd < 0) return -1;
   // DOS opens no directory; neither do we, though POSIX would.
   struct stat status;
-  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+  const bool known = fstat(fd, &status) == 0;
+  if (known && S_ISDIR(status.st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return -1;
   }
   // The library is read once, front to back: let the kernel read ahead further.
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (known) views::offer(fd, status);
   return fd;
 }
 
@@ -45,7 +48,10 @@ ptrdiff_t write(Handle handle, const void *from, size_t size) {
   return static_cast<ptrdiff_t>(done);
 }
 
-void close(Handle handle) { ::close(handle); }
+void close(Handle handle) {
+  views::withdraw(handle);
+  ::close(handle);
+}
 
 bool is_character_device(Handle handle) {
   struct stat status;

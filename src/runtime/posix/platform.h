@@ -17,4 +17,7 @@ constexpr size_t read_block_size = 512 * 1024;
 // long: a file takes 64 KiB writes several times faster than writes of a few KiB.
 constexpr size_t output_buffer_size = 64 * 1024;
 
+// Regular files are lent to the text stream as mapped views, which it scans in place.
+constexpr bool lends_views = true;
+
 }  // namespace platform

@@ -1,0 +1,14 @@
+// Mapped views of a regular file, lent to the text stream in place of reads.
+#pragma once
+
+#include <sys/stat.h>
+
+namespace views {
+
+// Lends views of `fd` from its start, when it is a regular file large enough for them to pay.
+void offer(int fd, const struct stat &status);
+
+// Takes back whatever `fd` has lent before it closes.
+void withdraw(int fd);
+
+}  // namespace views
