@@ -25,12 +25,7 @@ if(NOT MARAVOX_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   file(CHMOD ${launcher} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-  add_executable(program_arm64_test ${CMAKE_CURRENT_SOURCE_DIR}/program_test.cpp)
-  target_include_directories(program_arm64_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(program_arm64_test PRIVATE program_runner GTest::gtest_main)
-  target_compile_definitions(program_arm64_test PRIVATE MARAVOX_PROGRAM="${launcher}"
-                             MARAVOX_ODD_TEXTS_PROGRAM="not built for arm64")
-  add_dependencies(program_arm64_test arm64_program)
+  maravox_program_test_through(program_arm64_test ${launcher} arm64_program)
   # Every case but the build-time texts, which the cross build does not make.
   add_test(NAME arm64.program COMMAND program_arm64_test
            --gtest_filter=-Program.PrintsItsBuildTimeTextsVerbatim)

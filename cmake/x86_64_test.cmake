@@ -13,12 +13,7 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT MARAVOX_SANIT
        CONTENT "#!/bin/sh\nexec '${QEMU_X86_64}' '$<TARGET_FILE:maravox>' \"$@\"\n"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                         WORLD_READ WORLD_EXECUTE)
-  add_executable(program_emulated_test ${CMAKE_CURRENT_SOURCE_DIR}/program_test.cpp)
-  target_include_directories(program_emulated_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(program_emulated_test PRIVATE program_runner GTest::gtest_main)
-  target_compile_definitions(program_emulated_test PRIVATE MARAVOX_PROGRAM="${launcher}"
-                             MARAVOX_ODD_TEXTS_PROGRAM="not run emulated")
-  add_dependencies(program_emulated_test maravox)
+  maravox_program_test_through(program_emulated_test ${launcher} maravox)
 
   # SandyBridge without the two features that TCG lacks, which qemu would warn of on standard
   # error.
