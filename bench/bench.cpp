@@ -210,7 +210,9 @@ int main(int argc, char **argv) {
   }
   const std::string program = fs::absolute(argv[1]).string();
   const fs::path data = fs::absolute(argv[2]);
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 11;
+  // 31 rounds: with 11, a tenth of a millisecond's jitter in the 1 and 16 MiB runs moved the
+  // step between them by a tenth, and the growth target came and went from run to run.
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 31;
   const fs::path output = data / "output.txt";
 
   struct Size {
