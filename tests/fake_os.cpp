@@ -74,14 +74,17 @@ View next_view(Handle) {
 
 bool take_from_view(Handle, size_t taken, void (*work)(void *), void *context) {
   if (++takes == script.cut_at_take) script.library.resize(script.cut_to);
+  work(context);
+  // A view that now reaches past the end voids the take, after its work has run on the bytes
+  // the file no longer holds, as when the cut goes unnoticed until the work is done.
   if (view_start + view_length > script.library.size()) {
     ++record.lost_views;
     lending = false;
     position = view_start + taken;
+    record.resumed_at = position;
     view_length = 0;
     return false;
   }
-  work(context);
   return true;
 }
 

@@ -30,8 +30,9 @@ struct Script {
 struct Record {
   std::vector<std::pair<os::Handle, std::string>> writes;
   int closes = 0;
-  int views = 0;       // views lent
-  int lost_views = 0;  // takes that failed
+  int views = 0;               // views lent
+  int lost_views = 0;          // takes that failed
+  std::size_t resumed_at = 0;  // where reads went on after the last take that failed
 };
 
 extern Script script;

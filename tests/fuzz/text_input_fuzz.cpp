@@ -5,12 +5,16 @@
 //
 // Input: a byte n, then n % 8 + 1 bytes of read sizes (each byte + 1), a byte of flags (bit 0:
 // the read at the end fails; the others: which reads are single characters), then the library.
+// When n / 8 is not 0, the library is lent in views of n / 8 times the first read size, and a
+// byte before the library, when not 0, cuts the file short under them: at the take numbered
+// its low three bits + 1, to its top five bits in 32nds of the library.
 
 #include "expected_output.h"
 #include "fake_os.h"
 #include "runtime/runtime.h"
 #include "scan_forms.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,8 +46,16 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// Reads the library through, single characters and whole scans as `pattern` says.
-void read_through(const std::string &delivered, std::uint8_t pattern) {
+// The bytes the runtime was given: the whole library, unless a cut under a view left reads to
+// go on from a point; they then ended at that point or at the cut, whichever came later.
+std::string given(const std::string &library) {
+  if (fake_os::record.lost_views == 0) return library;
+  return library.substr(0, std::max(script.cut_to, fake_os::record.resumed_at));
+}
+
+// Reads the library through, single characters and whole scans as `pattern` says. What it
+// delivers must be the start of `delivered`; returns how much of it.
+std::size_t read_through(const std::string &delivered, std::uint8_t pattern) {
   runtime::TextFile *file = runtime::open_text("patchlib.dat");
   check(file != nullptr);
   std::size_t at = 0;
@@ -61,10 +73,10 @@ void read_through(const std::string &delivered, std::uint8_t pattern) {
       if (scan.reached_end) break;
     }
   }
-  check(at == delivered.size());
   signed char c = 0;
   check(runtime::scan_char(file, &c) == runtime::end_of_input);
   runtime::close(file);
+  return at;
 }
 
 // Every form of the scan on the library, in a buffer that ends with it.
@@ -89,21 +101,34 @@ int run_program() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   if (size < 1) return 0;
-  const std::size_t sizes = data[0] % 8 + 1;
-  if (size < 2 + sizes) return 0;
+  const std::size_t sizes = data[0] % 8 + 1, views = data[0] / 8;
+  const std::size_t head = 2 + sizes + (views > 0 ? 1 : 0);
+  if (size < head) return 0;
   script = fake_os::Script{};
   for (std::size_t i = 0; i < sizes; ++i) script.chunks.push_back(data[1 + i] + 1u);
   const std::uint8_t flags = data[1 + sizes];
   script.read_fails_at_end = flags & 1;
-  script.library.assign(reinterpret_cast<const char *>(data) + 2 + sizes, size - 2 - sizes);
+  const std::string library(reinterpret_cast<const char *>(data) + head, size - head);
+  script.view_size = views * script.chunks[0];
+  if (views > 0 && data[2 + sizes] != 0) {
+    script.cut_at_take = data[2 + sizes] % 8 + 1;
+    script.cut_to = library.size() * (data[2 + sizes] / 8) / 32;
+  }
 
-  check_scan_forms(script.library);
+  check_scan_forms(library);
   bool ends_at_ctrl_z = false;
-  const std::string delivered = model(script.library, ends_at_ctrl_z);
-  const bool read_fails = script.read_fails_at_end && !ends_at_ctrl_z;
-  read_through(delivered, flags);
+  const std::string whole = model(library, ends_at_ctrl_z);
 
+  // Each run starts from the library as it was: a cut in the last one shortened it.
+  script.library = library;
+  fake_os::record = fake_os::Record{};
+  const std::size_t read = read_through(whole, flags);
+  check(read == model(given(library), ends_at_ctrl_z).size());
+
+  script.library = library;
   const int status = run_program();
+  const std::string delivered = model(given(library), ends_at_ctrl_z);
+  const bool read_fails = script.read_fails_at_end && !ends_at_ctrl_z;
   const std::size_t dots = delivered.size() / 101;
   if (read_fails) {
     check(status == 1);
