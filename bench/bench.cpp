@@ -22,6 +22,8 @@
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -136,6 +138,18 @@ void make_library(const fs::path &path, std::uintmax_t size) {
   }
 }
 
+// Overwrites more memory than the processor's last-level cache holds, so that a run that
+// follows finds none of the last run's library there. A 16 MiB library otherwise stays in a
+// 32 MiB cache from one run to the next and is read faster per GiB than the larger ones, and
+// a run right after cat's of the same library would find it there.
+void clear_processor_caches() {
+  const long last_level = sysconf(_SC_LEVEL3_CACHE_SIZE);
+  static std::vector<char> sweep(
+      std::max<std::size_t>(64 * mib, 2 * std::size_t(std::max(last_level, 0L))));
+  static char stamp = 0;
+  std::fill(sweep.begin(), sweep.end(), ++stamp);
+}
+
 // Drops the file's pages from the page cache, and returns the share of them still there.
 double evict(const fs::path &path) {
   const int fd = open(path.c_str(), O_RDONLY);
@@ -151,6 +165,21 @@ double evict(const fs::path &path) {
   const auto kept =
       std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) != 0; });
   return double(kept) / double(resident.size());
+}
+
+// The readahead of the disk that holds `path`, in KiB, or -1 when the system does not say.
+// From the disk, a reader that asks for less than this in flight gains nothing by it.
+long readahead_kib(const fs::path &path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return -1;
+  const fs::path device = "/sys/dev/block/" + std::to_string(major(status.st_dev)) + ":" +
+                          std::to_string(minor(status.st_dev));
+  for (const fs::path &queue : {device / "queue", device / ".." / "queue"}) {
+    std::ifstream setting(queue / "read_ahead_kb");
+    long kib = -1;
+    if (setting >> kib) return kib;
+  }
+  return -1;
 }
 
 // The floor: the library scanned in this process where it lies mapped, its pages all there
@@ -253,16 +282,23 @@ int main(int argc, char **argv) {
   std::vector<double> cat, to_null, to_file, start_cat, start_maravox, floor_times;
   {  // the floor's mapping holds the pages in the cache: it goes before the cold runs
     const Floor floor_scan(library);  // scanned in turns with the runs, under the same load
+    // Runs on a library start with none of it in the processor's caches.
+    const auto from_memory = [](const std::vector<std::string> &argv, const fs::path &folder,
+                                const fs::path &out) {
+      clear_processor_caches();
+      return run(argv, folder, out);
+    };
     for (int round = 0; round < rounds; ++round) {
       start_cat.push_back(run({"cat", "patchlib.dat"}, empty, "/dev/null"));
       start_maravox.push_back(run({program}, empty, "/dev/null"));
-      cat.push_back(run({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
-      to_null.push_back(run({program}, large.folder, "/dev/null"));
+      cat.push_back(from_memory({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
+      to_null.push_back(from_memory({program}, large.folder, "/dev/null"));
+      clear_processor_caches();
       floor_times.push_back(floor_scan.scan());
-      to_file.push_back(run({program}, large.folder, output));
+      to_file.push_back(from_memory({program}, large.folder, output));
       for (Size &size : sizes) {
-        size.cat.push_back(run({"cat", "patchlib.dat"}, size.folder, "/dev/null"));
-        size.maravox.push_back(run({program}, size.folder, "/dev/null"));
+        size.cat.push_back(from_memory({"cat", "patchlib.dat"}, size.folder, "/dev/null"));
+        size.maravox.push_back(from_memory({program}, size.folder, "/dev/null"));
       }
     }
   }
@@ -351,6 +387,8 @@ int main(int argc, char **argv) {
   row("anonymous memory, every size", "", "", "< 2 MiB", verdict(anonymous_met));
   if (!evicted)
     std::printf("\nthe page cache kept %.0f%% of the library: no cold run\n", kept * 100);
+  if (const long kib = readahead_kib(library); kib >= 0)
+    std::printf("\nreadahead of the library's disk: %ld KiB (cat asks for twice that)\n", kib);
   return null_met && file_met && floor_met && cold_met && growth_met && peak_met && anonymous_met
              ? 0
              : 1;
