@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -162,6 +163,67 @@ TEST(PosixViews, LendsViewsOfLargeRegularFilesAlone) {
   EXPECT_EQ(views_of(fifo, "x"), none) << "a FIFO";
   close(writer);
   unlink(fifo.c_str());
+}
+
+// The process's resident memory, in KiB.
+long resident_kib() {
+  FILE *rollup = std::fopen("/proc/self/smaps_rollup", "r");
+  long kib = -1;
+  char line[256];
+  while (rollup != nullptr && std::fgets(line, sizeof line, rollup) != nullptr)
+    if (std::sscanf(line, "Rss: %ld kB", &kib) == 1) break;
+  if (rollup != nullptr) std::fclose(rollup);
+  return kib;
+}
+
+// A view is mapped further than it is lent, and what of that stretch the page cache holds is
+// touched as the view is lent; by reads, so that none of it is mapped in, nor can a cut fault.
+TEST(PosixViews, LookingAheadOfAViewMapsInNoneOfTheFile) {
+  const std::string text = dos_text(40 * mib);
+  const Library library(text);  // just written, so all of it in the page cache
+  ASSERT_GT(resident_kib(), 0);
+  // The lending's own code costs memory the first time it runs (under an emulator, its
+  // translation), so the second lending is the one measured.
+  long mapped_in = 0;
+  for (int lending = 0; lending < 2; ++lending) {
+    const os::Handle handle = os::open_for_reading(library.path().c_str());
+    const long before = resident_kib();
+    EXPECT_EQ(os::next_view(handle).size, 4 * mib);
+    mapped_in = resident_kib() - before;
+    os::close(handle);
+  }
+  EXPECT_LT(mapped_in, 256) << "KiB mapped in by lending one view";
+}
+
+// How many of the file's pages the page cache holds.
+std::size_t pages_held(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  struct stat status;
+  fstat(fd, &status);
+  const std::size_t size = std::size_t(status.st_size), page = std::size_t(getpagesize());
+  void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  std::vector<unsigned char> held((size + page - 1) / page);
+  EXPECT_EQ(mincore(map, size, held.data()), 0);
+  munmap(map, size);
+  close(fd);
+  std::size_t count = 0;
+  for (unsigned char h : held) count += h & 1;
+  return count;
+}
+
+// Nor does the look wait for the disk, or start a read from it: from a file the page cache
+// holds none of, lending a view reads nothing.
+TEST(PosixViews, LookingAheadOfAViewReadsNothingFromTheDisk) {
+  const Library library(dos_text(40 * mib));
+  const int fd = open(library.path().c_str(), O_RDONLY);
+  ASSERT_EQ(fsync(fd), 0);
+  ASSERT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+  close(fd);
+  ASSERT_EQ(pages_held(library.path()), 0u) << "the page cache kept the file";
+  const os::Handle handle = os::open_for_reading(library.path().c_str());
+  EXPECT_EQ(os::next_view(handle).size, 4 * mib);
+  EXPECT_EQ(pages_held(library.path()), 0u);
+  os::close(handle);
 }
 
 // With a view lent, and so the fault handler in place, a bus error that is not the view's

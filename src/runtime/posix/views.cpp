@@ -8,6 +8,12 @@
 // it leaves only reads memory, so nothing is left half done, and reads go on from the first
 // byte not yet accounted for: they meet the new end, as they would have without the view. A
 // cut that leaves the view's pages in place is found by the file's size after the work.
+//
+// From the disk, the kernel reads a file ahead in batches, each started when the reader
+// touches a page marked in the one before; the scan reaches the mark only after it has gone
+// through what lies before it, and meanwhile the disk has nothing to do. So each view is
+// mapped further than it is lent, and the stretch after it that the page cache already holds
+// is touched, a byte each 2 MiB, when the view is lent: the next batch starts at once.
 
 #include "views.h"
 
@@ -27,6 +33,14 @@ namespace {
 // memory near 5 MiB, the view included.
 constexpr size_t window_size = 4 << 20;
 
+// How far from a view's start the file is looked at for pages already read, to be touched,
+// and the stride of the look: the page cache's largest pages, where readahead marks lie. From
+// the disk, on 1 GiB, the disk stood idle a sixth of the time without it and a twelfth with
+// it; looks of 20 to 64 MiB came out alike.
+constexpr off_t lookahead = 32 << 20;
+constexpr off_t mark_stride = 2 << 20;
+static_assert(lookahead >= static_cast<off_t>(window_size), "a view is mapped whole");
+
 // Smaller files are read: from 64 KiB up a view is clearly faster than a read into the
 // buffer, whose pages the read must first fault in; below, the two cannot be told apart.
 constexpr off_t smallest_lent = 64 << 10;
@@ -38,6 +52,8 @@ struct Lending {
   const uint8_t *view = nullptr;
   size_t view_size = 0;
   off_t view_start = 0;
+  size_t mapped = 0;  // bytes mapped from the view's start: the view and the look ahead
+  off_t looked = 0;   // where the look ahead goes on
 };
 
 Lending lending;
@@ -72,9 +88,27 @@ bool guard_installed() {
 }
 
 void release_view() {
-  if (lending.view != nullptr) munmap(const_cast<uint8_t *>(lending.view), lending.view_size);
+  if (lending.view != nullptr) munmap(const_cast<uint8_t *>(lending.view), lending.mapped);
   lending.view = nullptr;
-  lending.view_size = 0;
+  lending.view_size = lending.mapped = 0;
+}
+
+// Touches what the page cache holds of the mapped stretch after the view, a byte each
+// `mark_stride`, up to the first page not yet read in (mincore), which a touch would wait
+// for. A touch is a one-byte read, not a load from the mapping: a file cut short meanwhile
+// makes it come back short instead of faulting.
+void touch_what_is_read_ahead() {
+  const off_t end = lending.view_start + static_cast<off_t>(lending.mapped);
+  off_t at = lending.looked > lending.next ? lending.looked : lending.next;
+  at = (at + mark_stride - 1) / mark_stride * mark_stride;
+  for (; at < end; at += mark_stride) {
+    unsigned char held = 0;
+    void *page = const_cast<uint8_t *>(lending.view) + (at - lending.view_start);
+    if (mincore(page, 1, &held) != 0 || (held & 1) == 0) return;
+    char byte;
+    if (pread(lending.fd, &byte, 1, at) != 1) return;
+    lending.looked = at + mark_stride;
+  }
 }
 
 // Ends the lending; reads go on from `resume`.
@@ -115,7 +149,8 @@ View next_view(Handle handle) {
   const off_t left = lending.size - lending.next;
   const size_t size =
       left < static_cast<off_t>(window_size) ? static_cast<size_t>(left) : window_size;
-  void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, handle, lending.next);
+  const size_t mapped = static_cast<size_t>(left < lookahead ? left : lookahead);
+  void *map = mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, handle, lending.next);
   if (map == MAP_FAILED) {
     stop_lending(lending.next);
     return View{nullptr, 0};
@@ -123,11 +158,13 @@ View next_view(Handle handle) {
   // Pages of 2 MiB where the kernel has them: a fault maps 2 MiB at once, and from the disk
   // it reads ahead in 2 MiB folios, which the next run then maps whole. A sequential hint
   // instead was slower from the page cache, and from the disk left small folios behind.
-  madvise(map, size, MADV_HUGEPAGE);
+  madvise(map, mapped, MADV_HUGEPAGE);
   lending.view = static_cast<const uint8_t *>(map);
   lending.view_size = size;
+  lending.mapped = mapped;
   lending.view_start = lending.next;
   lending.next += static_cast<off_t>(size);
+  touch_what_is_read_ahead();
   return View{lending.view, size};
 }
 
