@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -176,25 +180,6 @@ long resident_kib() {
   return kib;
 }
 
-// A view is mapped further than it is lent, and what of that stretch the page cache holds is
-// touched as the view is lent; by reads, so that none of it is mapped in, nor can a cut fault.
-TEST(PosixViews, LookingAheadOfAViewMapsInNoneOfTheFile) {
-  const std::string text = dos_text(40 * mib);
-  const Library library(text);  // just written, so all of it in the page cache
-  ASSERT_GT(resident_kib(), 0);
-  // The lending's own code costs memory the first time it runs (under an emulator, its
-  // translation), so the second lending is the one measured.
-  long mapped_in = 0;
-  for (int lending = 0; lending < 2; ++lending) {
-    const os::Handle handle = os::open_for_reading(library.path().c_str());
-    const long before = resident_kib();
-    EXPECT_EQ(os::next_view(handle).size, 4 * mib);
-    mapped_in = resident_kib() - before;
-    os::close(handle);
-  }
-  EXPECT_LT(mapped_in, 256) << "KiB mapped in by lending one view";
-}
-
 // How many of the file's pages the page cache holds.
 std::size_t pages_held(const std::string &path) {
   const int fd = open(path.c_str(), O_RDONLY);
@@ -211,19 +196,63 @@ std::size_t pages_held(const std::string &path) {
   return count;
 }
 
-// Nor does the look wait for the disk, or start a read from it: from a file the page cache
-// holds none of, lending a view reads nothing.
-TEST(PosixViews, LookingAheadOfAViewReadsNothingFromTheDisk) {
-  const Library library(dos_text(40 * mib));
-  const int fd = open(library.path().c_str(), O_RDONLY);
-  ASSERT_EQ(fsync(fd), 0);
-  ASSERT_EQ(posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
-  close(fd);
-  ASSERT_EQ(pages_held(library.path()), 0u) << "the page cache kept the file";
-  const os::Handle handle = os::open_for_reading(library.path().c_str());
-  EXPECT_EQ(os::next_view(handle).size, 4 * mib);
-  EXPECT_EQ(pages_held(library.path()), 0u);
-  os::close(handle);
+// Read calls this process has made before this one, which is itself one.
+long read_calls() {
+  static const int io = open("/proc/self/io", O_RDONLY);
+  char text[512];
+  const ssize_t size = pread(io, text, sizeof text - 1, 0);
+  if (size <= 0) return -1;
+  text[size] = '\0';
+  const char *field = std::strstr(text, "syscr: ");
+  return field == nullptr ? -1 : std::atol(field + 7);
+}
+
+// A view is mapped further than it is lent, and when some of the file is still to come from
+// the disk, what the page cache holds of that stretch is touched as the view is lent: by
+// reads, so that none of it is mapped in nor can a cut fault there, and never of a page not
+// yet read in, which a touch would wait for, or start reading itself.
+TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
+  const std::string text = dos_text(40 * mib);
+  const std::size_t pages = text.size() / std::size_t(getpagesize());
+  // Whether the kernel, or an emulator's stand-in for it, tells what the cache holds of a
+  // file (cachestat, Linux 6.5); if not, a file held whole is looked ahead of too.
+  const bool cache_told = syscall(451, -1, nullptr, nullptr, 0) != 0 && errno != ENOSYS;
+  struct Case {
+    const char *name;
+    std::size_t dropped_from;  // the page cache keeps the file up to here
+    bool looks;
+  };
+  const Case cases[] = {
+      {"held whole", text.size(), !cache_told},
+      {"held but for its last 4 MiB", 36 * mib, true},
+      {"held not at all", 0, false},
+  };
+  for (const Case &c : cases) {
+    const Library library(text);
+    const int fd = open(library.path().c_str(), O_RDONLY);
+    ASSERT_EQ(fsync(fd), 0);
+    if (c.dropped_from < text.size()) {
+      ASSERT_EQ(posix_fadvise(fd, off_t(c.dropped_from), 0, POSIX_FADV_DONTNEED), 0);
+    }
+    close(fd);
+    const std::size_t held = pages_held(library.path());
+    ASSERT_EQ(held == pages, c.dropped_from == text.size()) << c.name;
+    ASSERT_EQ(held == 0, c.dropped_from == 0) << c.name;
+    // The lending's own code costs memory the first time it runs (under an emulator, its
+    // translation), so the second lending is the one measured.
+    long mapped_in = 0, reads = 0;
+    for (int lending = 0; lending < 2; ++lending) {
+      const os::Handle handle = os::open_for_reading(library.path().c_str());
+      const long resident = resident_kib(), before = read_calls();
+      EXPECT_EQ(os::next_view(handle).size, 4 * mib) << c.name;
+      reads = read_calls() - before - 1;
+      mapped_in = resident_kib() - resident;
+      os::close(handle);
+    }
+    EXPECT_EQ(reads > 0, c.looks) << c.name << ": " << reads << " reads by lending a view";
+    EXPECT_LT(mapped_in, 256) << c.name << ": KiB mapped in by lending a view";
+    EXPECT_EQ(pages_held(library.path()), held) << c.name;
+  }
 }
 
 // With a view lent, and so the fault handler in place, a bus error that is not the view's

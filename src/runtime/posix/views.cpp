@@ -24,6 +24,7 @@
 #include <stdint.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -52,8 +53,9 @@ struct Lending {
   const uint8_t *view = nullptr;
   size_t view_size = 0;
   off_t view_start = 0;
-  size_t mapped = 0;  // bytes mapped from the view's start: the view and the look ahead
-  off_t looked = 0;   // where the look ahead goes on
+  bool looking = false;  // whether to look ahead of each view
+  size_t mapped = 0;     // bytes mapped from the view's start: the view and the look ahead
+  off_t looked = 0;      // where the look ahead goes on
 };
 
 Lending lending;
@@ -111,6 +113,22 @@ void touch_what_is_read_ahead() {
   }
 }
 
+// Whether the page cache holds all of the file, so that nothing of it is to come from the
+// disk and a look ahead would only cost time (about 2% of a run from the cache). Asked with
+// cachestat(2), of Linux 6.5, which the C library does not wrap yet; an older kernel says
+// nothing, and the look is taken.
+bool cached_whole(int fd, off_t size) {
+  struct {
+    uint64_t offset, length;  // 0 and 0: the whole file
+  } range{0, 0};
+  struct {
+    uint64_t cached, dirty, writeback, evicted, recently_evicted;  // pages
+  } state{};
+  constexpr long cachestat = 451;  // the same on every Linux architecture
+  if (syscall(cachestat, fd, &range, &state, 0) != 0) return false;
+  return state.cached * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) >= static_cast<uint64_t>(size);
+}
+
 // Ends the lending; reads go on from `resume`.
 void stop_lending(off_t resume) {
   release_view();
@@ -127,6 +145,7 @@ void offer(int fd, const struct stat &status) {
   lending = Lending{};
   lending.fd = fd;
   lending.size = status.st_size;
+  lending.looking = !cached_whole(fd, status.st_size);
 }
 
 void withdraw(int fd) {
@@ -149,7 +168,8 @@ View next_view(Handle handle) {
   const off_t left = lending.size - lending.next;
   const size_t size =
       left < static_cast<off_t>(window_size) ? static_cast<size_t>(left) : window_size;
-  const size_t mapped = static_cast<size_t>(left < lookahead ? left : lookahead);
+  const off_t reach = lending.looking ? lookahead : static_cast<off_t>(size);
+  const size_t mapped = static_cast<size_t>(left < reach ? left : reach);
   void *map = mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, handle, lending.next);
   if (map == MAP_FAILED) {
     stop_lending(lending.next);
@@ -164,7 +184,7 @@ View next_view(Handle handle) {
   lending.mapped = mapped;
   lending.view_start = lending.next;
   lending.next += static_cast<off_t>(size);
-  touch_what_is_read_ahead();
+  if (lending.looking) touch_what_is_read_ahead();
   return View{lending.view, size};
 }
 
