@@ -167,8 +167,8 @@ double evict(const fs::path &path) {
   return double(kept) / double(resident.size());
 }
 
-// The readahead of the disk that holds `path`, in KiB, or -1 when the system does not say.
-// From the disk, a reader that asks for less than this in flight gains nothing by it.
+// The readahead of the disk that holds `path`, in KiB, or -1 when the system does not say:
+// how far ahead of cat the kernel reads, and so how busy cat keeps the disk in the cold runs.
 long readahead_kib(const fs::path &path) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0) return -1;

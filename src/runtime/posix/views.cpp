@@ -13,7 +13,8 @@
 // touches a page marked in the one before; the scan reaches the mark only after it has gone
 // through what lies before it, and meanwhile the disk has nothing to do. So each view is
 // mapped further than it is lent, and the stretch after it that the page cache already holds
-// is touched, a byte each 2 MiB, when the view is lent: the next batch starts at once.
+// is touched, a byte each 2 MiB, when the view is lent: the next batch starts at once. A file
+// the page cache holds whole has nothing to come from the disk, and gets no such look.
 
 #include "views.h"
 
