@@ -107,6 +107,7 @@ TEST(DosStartup, TheDocumentsGiveTheMemoryTheProgramNeeds) {
   const std::vector<std::pair<std::string, std::regex>> promises = {
       {"packaging/dos/README.TXT", std::regex("DOS gave it a block under ([0-9]+) KiB")},
       {"README.md", std::regex("a memory block of about ([0-9]+) KiB")},
+      {"doc/dos.md", std::regex("a memory block of about ([0-9]+) KiB")},
   };
   for (const auto &[document, promise] : promises) {
     std::smatch figure;
