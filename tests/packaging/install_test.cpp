@@ -50,7 +50,8 @@ TEST_P(Install, LaysOutTheProgramItsManualItsDocumentsAndTheDosProgram) {
     struct stat status;
     ASSERT_EQ(stat(entry.path().c_str(), &status), 0);
     const unsigned mode = entry.is_directory() || path == "bin/maravox" ? 0755 : 0644;
-    EXPECT_EQ(status.st_mode & 07777, mode) << entry.path();
+    EXPECT_EQ(status.st_mode & 07777, mode)
+        << entry.path() << " has mode " << std::oct << (status.st_mode & 07777);
     if (!entry.is_directory()) installed[path] = entry.path().string();
   }
   ASSERT_EQ(installed.size(), expected_copies.size());

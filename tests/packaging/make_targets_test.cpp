@@ -27,7 +27,7 @@ TEST(MakeTargets, RunAndWineFailWhenTheBuildFailsAndRunNothing) {
   // The programs of the last build are there, and the source no longer compiles.
   ASSERT_EQ(shell::run("echo 'not C++' >> '" + copy + "/src/maravox.cpp'").status, 0);
   for (const char *target : {"run", "wine"}) {
-    const shell::Result run = make(copy, target);
+    const shell::Result run = make(copy, std::string(target) + " JOBS=4");
     EXPECT_NE(run.status, 0) << target << ":\n" << run.out;
     EXPECT_NE(run.out.find("maravox.cpp"), std::string::npos) << target << ":\n" << run.out;
     EXPECT_EQ(run.out.find("Program Started."), std::string::npos) << target << ":\n" << run.out;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,16 +33,28 @@ std::string differences(const std::string &a, const std::string &b) {
 }
 
 // A script that copies the sources with their history onto a tmpfs of its own at `mount`, under
-// the host name "elsewhere", builds the packages there under a umask of 077 and another time
-// zone, and keeps the programs and packages in `results`. Run by `unshare --mount --uts`,
-// which takes the tmpfs and the host name away again when it ends.
+// the host name "elsewhere", builds the packages there under a umask of 077, another time
+// zone and a user's git settings that would change the source tarball, and keeps the
+// programs and packages in `results`. Run by `unshare --mount --uts`, which takes the tmpfs
+// and the host name away again when it ends.
 std::string build_elsewhere(const std::string &mount, const std::string &results) {
   const std::string copy = mount + "/another/folder/maravox";
-  return "set -e\nmount -t tmpfs tmpfs '" + mount + "'\nhostname elsewhere\n" +
-         shell::copy_sources(copy, true) + "\ncd '" + copy + "'\numask 077\n" +
-         "TZ=Pacific/Chatham " + shell::own_make + " package JOBS=4 > build.log 2>&1 || " +
-         "{ cat build.log; exit 1; }\nmkdir -p '" + results + "'\ncp -R build/packages " +
-         "build/maravox build/MARAVOX.COM build/maravox.exe '" + results + "'\n";
+  const std::vector<std::string> lines = {
+      "set -e",
+      "mount -t tmpfs tmpfs '" + mount + "'",
+      "hostname elsewhere",
+      shell::copy_sources(copy, true),
+      "cd '" + copy + "'",
+      "umask 077",
+      "export TZ=Pacific/Chatham GIT_CONFIG_COUNT=2 GIT_CONFIG_KEY_0=tar.umask "
+      "GIT_CONFIG_VALUE_0=0 GIT_CONFIG_KEY_1=core.autocrlf GIT_CONFIG_VALUE_1=true",
+      shell::own_make + " package JOBS=4 > build.log 2>&1 || { cat build.log; exit 1; }",
+      "mkdir -p '" + results + "'",
+      "cp -R build/packages build/maravox build/MARAVOX.COM build/maravox.exe '" + results + "'",
+  };
+  std::string script;
+  for (const std::string &line : lines) script += line + "\n";
+  return script;
 }
 
 TEST(Reproducible, PackagesAndProgramsBuildAgainByteForByteFromACleanCopy) {
