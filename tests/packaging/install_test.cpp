@@ -26,6 +26,11 @@ TEST_P(Install, LaysOutTheProgramItsManualItsDocumentsAndTheDosProgram) {
   // builds whatever it installs.
   Folder build_folder, destdir, live;
   const std::string prefix = live.path() + "/prefix", staged = destdir.path() + prefix;
+  // A folder that is there already keeps its mode, as Debian's group-writable /usr/local/share.
+  // The test makes it, and the folders above it, 755 as the install would.
+  umask(022);
+  fs::create_directories(staged + "/share");
+  ASSERT_EQ(chmod((staged + "/share").c_str(), 02775), 0);
   const shell::Result install =
       shell::run("cd " MARAVOX_SOURCE_DIR " && umask " + std::string(GetParam()) + " && " +
                  shell::own_make + " install BUILD='" + build_folder.path() + "' JOBS=2 DESTDIR='" +
@@ -49,7 +54,9 @@ TEST_P(Install, LaysOutTheProgramItsManualItsDocumentsAndTheDosProgram) {
     const std::string path = fs::relative(entry.path(), staged).string();
     struct stat status;
     ASSERT_EQ(stat(entry.path().c_str(), &status), 0);
-    const unsigned mode = entry.is_directory() || path == "bin/maravox" ? 0755 : 0644;
+    const unsigned mode = path == "share"                                 ? 02775
+                          : entry.is_directory() || path == "bin/maravox" ? 0755
+                                                                          : 0644;
     EXPECT_EQ(status.st_mode & 07777, mode)
         << entry.path() << " has mode " << std::oct << (status.st_mode & 07777);
     if (!entry.is_directory()) installed[path] = entry.path().string();

@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct Archive {
   const char *name;
   std::string path;
-  bool modes;  // false for the DOS package, whose members carry FAT attributes in place of modes
+  bool modes;     // false for the DOS package, whose members carry FAT attributes in place of modes
+  int time_step;  // a zip's times count in steps of two seconds
 };
 
 void PrintTo(const Archive &archive, std::ostream *out) { *out << archive.name; }
@@ -71,9 +72,7 @@ class ArchiveMembers : public testing::TestWithParam<Archive> {};
 TEST_P(ArchiveMembers, HaveTheCommitsTimeAndTheModesOfAUmaskOf022) {
   const std::vector<shell::Member> members = shell::members(GetParam().path);
   ASSERT_FALSE(members.empty()) << "cannot list " << GetParam().path;
-  // A zip's times count in steps of two seconds.
-  const long long epoch = MARAVOX_SOURCE_DATE_EPOCH,
-                  time = GetParam().path.back() == 'p' ? epoch - epoch % 2 : epoch;
+  const long long epoch = MARAVOX_SOURCE_DATE_EPOCH, time = epoch - epoch % GetParam().time_step;
   const std::set<std::string> modes = {"drwxr-xr-x", "-rw-r--r--", "-rwxr-xr-x"};
   for (const shell::Member &member : members) {
     EXPECT_EQ(member.time, time) << member.name;
@@ -83,11 +82,11 @@ TEST_P(ArchiveMembers, HaveTheCommitsTimeAndTheModesOfAUmaskOf022) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, ArchiveMembers,
-                         testing::Values(Archive{"dos", MARAVOX_DOS_ZIP, false},
-                                         Archive{"win64", MARAVOX_WIN64_ZIP, true},
-                                         Archive{"static_x86_64", MARAVOX_STATIC_X86_64, true},
-                                         Archive{"static_aarch64", MARAVOX_STATIC_AARCH64, true},
-                                         Archive{"sources", MARAVOX_SOURCE_TARBALL, true}),
+                         testing::Values(Archive{"dos", MARAVOX_DOS_ZIP, false, 2},
+                                         Archive{"win64", MARAVOX_WIN64_ZIP, true, 2},
+                                         Archive{"static_x86_64", MARAVOX_STATIC_X86_64, true, 1},
+                                         Archive{"static_aarch64", MARAVOX_STATIC_AARCH64, true, 1},
+                                         Archive{"sources", MARAVOX_SOURCE_TARBALL, true, 1}),
                          [](const testing::TestParamInfo<Archive> &info) {
                            return info.param.name;
                          });
