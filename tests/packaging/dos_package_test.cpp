@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -69,8 +70,11 @@ TEST_F(DosPackageUnpacked, TheDescriptionHasEveryLsmField) {
                            "Maintained-by", "Platforms", "Copying-policy"})
     EXPECT_NE(lsm_field(lsm, name), "") << name;
   EXPECT_EQ(lsm_field(lsm, "Version"), MARAVOX_VERSION);
-  EXPECT_TRUE(std::regex_match(lsm_field(lsm, "Entered-date"),
-                               std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]")));
+  // The day of the commit, not of the build.
+  const std::time_t epoch = MARAVOX_SOURCE_DATE_EPOCH;
+  char day[16];
+  std::strftime(day, sizeof day, "%Y-%m-%d", std::gmtime(&epoch));
+  EXPECT_EQ(lsm_field(lsm, "Entered-date"), day);
 }
 
 TEST_F(DosPackageUnpacked, TheProgramRunsUnderDosboxFromAFolderWithALibrary) {

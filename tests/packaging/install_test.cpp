@@ -1,5 +1,6 @@
-// `make install` into a temporary DESTDIR: the files it lays out, and the installed program's
-// whole run.
+// `make install` from a fresh build folder into a temporary DESTDIR, under a umask that would
+// take permissions away and one that would add them: the files it lays out, their modes, and
+// the installed program's whole run.
 
 #include "expected_output.h"
 #include "program_runner.h"
@@ -17,20 +18,28 @@ namespace {
 namespace fs = std::filesystem;
 using program::Folder;
 
-TEST(Install, LaysOutTheProgramItsManualItsDocumentsAndTheDosProgram) {
+class Install : public testing::TestWithParam<const char *> {};
+
+TEST_P(Install, LaysOutTheProgramItsManualItsDocumentsAndTheDosProgram) {
   // The prefix is a folder of the test's own, so that an install that ignored DESTDIR would
-  // show there, and not in the machine's own /usr. The make that runs the tests shares no
-  // job slots with this one.
-  Folder destdir, live;
+  // show there, and not in the machine's own /usr. The build folder is new: the install
+  // builds whatever it installs.
+  Folder build_folder, destdir, live;
   const std::string prefix = live.path() + "/prefix", staged = destdir.path() + prefix;
+  // A folder that is there already keeps its mode, as Debian's group-writable /usr/local/share.
+  // The test makes it, and the folders above it, 755 as the install would.
+  umask(022);
+  fs::create_directories(staged + "/share");
+  ASSERT_EQ(chmod((staged + "/share").c_str(), 02775), 0);
   const shell::Result install =
-      shell::run("env -u MAKEFLAGS -u MAKELEVEL make --no-print-directory -C " MARAVOX_SOURCE_DIR
-                 " install BUILD=" MARAVOX_BUILD_DIR " JOBS=2 DESTDIR='" +
-                 destdir.path() + "' PREFIX='" + prefix + "' >&2");
-  ASSERT_EQ(install.status, 0);
+      shell::run("cd " MARAVOX_SOURCE_DIR " && umask " + std::string(GetParam()) + " && " +
+                 shell::own_make + " install BUILD='" + build_folder.path() + "' JOBS=2 DESTDIR='" +
+                 destdir.path() + "' PREFIX='" + prefix + "' > '" + build_folder.path() +
+                 "/install.log' 2>&1 || cat '" + build_folder.path() + "/install.log'");
+  ASSERT_EQ(install.status, 0) << install.out;
   EXPECT_FALSE(fs::exists(prefix)) << "installed outside DESTDIR";
 
-  const std::string source = MARAVOX_SOURCE_DIR "/", build = MARAVOX_BUILD_DIR "/";
+  const std::string source = MARAVOX_SOURCE_DIR "/", build = build_folder.path() + "/";
   const std::map<std::string, std::string> expected_copies = {
       {"bin/maravox", build + "maravox"},
       {"share/man/man1/maravox.1", source + "doc/maravox.1"},
@@ -40,17 +49,23 @@ TEST(Install, LaysOutTheProgramItsManualItsDocumentsAndTheDosProgram) {
       {"share/maravox/MARAVOX.COM", build + "MARAVOX.COM"},
   };
   std::map<std::string, std::string> installed;
-  for (const auto &entry : fs::recursive_directory_iterator(destdir.path()))
-    if (!entry.is_directory())
-      installed[fs::relative(entry.path(), staged).string()] = entry.path().string();
+  for (const auto &entry : fs::recursive_directory_iterator(destdir.path())) {
+    // Every folder the install made, up from DESTDIR, is 755; the program 755, the rest 644.
+    const std::string path = fs::relative(entry.path(), staged).string();
+    struct stat status;
+    ASSERT_EQ(stat(entry.path().c_str(), &status), 0);
+    const unsigned mode = path == "share"                                 ? 02775
+                          : entry.is_directory() || path == "bin/maravox" ? 0755
+                                                                          : 0644;
+    EXPECT_EQ(status.st_mode & 07777, mode)
+        << entry.path() << " has mode " << std::oct << (status.st_mode & 07777);
+    if (!entry.is_directory()) installed[path] = entry.path().string();
+  }
   ASSERT_EQ(installed.size(), expected_copies.size());
   for (const auto &[path, original] : expected_copies) {
     ASSERT_TRUE(installed.count(path)) << path << " is not installed";
     EXPECT_EQ(program::read_file(installed[path]), program::read_file(original)) << path;
   }
-  struct stat status;
-  ASSERT_EQ(stat(installed["bin/maravox"].c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0755u);
 
   Folder run_in;
   run_in.put("patchlib.dat", expected::times("a\r\n", 101));  // 202 characters: 2 dots
@@ -59,5 +74,10 @@ TEST(Install, LaysOutTheProgramItsManualItsDocumentsAndTheDosProgram) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Umask, Install, testing::Values("077", "002"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return std::string("umask_") + info.param;
+                         });
 
 }  // namespace

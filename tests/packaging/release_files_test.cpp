@@ -1,5 +1,6 @@
 // What the release as a whole gives: SHA256SUMS over every package, which `sha256sum -c`
-// checks, and the sample library in every package that has a README, for a first full run.
+// checks, the sample library in every package that has a README, for a first full run, and
+// in every archive the commit's time and the modes of a umask of 022.
 
 #include "program_runner.h"
 #include "shell.h"
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,5 +57,38 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{"dos", "unzip -p '" MARAVOX_DOS_ZIP "' DOC/MARAVOX/PATCHLIB.DAT"},
         Sample{"win64", "unzip -p '" MARAVOX_WIN64_ZIP "' patchlib.dat"}),
     [](const testing::TestParamInfo<Sample> &info) { return info.param.package; });
+
+struct Archive {
+  const char *name;
+  std::string path;
+  bool modes;     // false for the DOS package, whose members carry FAT attributes in place of modes
+  int time_step;  // a zip's times count in steps of two seconds
+};
+
+void PrintTo(const Archive &archive, std::ostream *out) { *out << archive.name; }
+
+class ArchiveMembers : public testing::TestWithParam<Archive> {};
+
+TEST_P(ArchiveMembers, HaveTheCommitsTimeAndTheModesOfAUmaskOf022) {
+  const std::vector<shell::Member> members = shell::members(GetParam().path);
+  ASSERT_FALSE(members.empty()) << "cannot list " << GetParam().path;
+  const long long epoch = MARAVOX_SOURCE_DATE_EPOCH, time = epoch - epoch % GetParam().time_step;
+  const std::set<std::string> modes = {"drwxr-xr-x", "-rw-r--r--", "-rwxr-xr-x"};
+  for (const shell::Member &member : members) {
+    EXPECT_EQ(member.time, time) << member.name;
+    if (GetParam().modes)
+      EXPECT_EQ(modes.count(member.mode), 1u) << member.mode << " " << member.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, ArchiveMembers,
+                         testing::Values(Archive{"dos", MARAVOX_DOS_ZIP, false, 2},
+                                         Archive{"win64", MARAVOX_WIN64_ZIP, true, 2},
+                                         Archive{"static_x86_64", MARAVOX_STATIC_X86_64, true, 1},
+                                         Archive{"static_aarch64", MARAVOX_STATIC_AARCH64, true, 1},
+                                         Archive{"sources", MARAVOX_SOURCE_TARBALL, true, 1}),
+                         [](const testing::TestParamInfo<Archive> &info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

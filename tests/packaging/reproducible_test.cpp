@@ -1,6 +1,7 @@
 // Reproducible builds: the packages and the three programs built again from a clean copy of
-// the sources, in another folder, later, under another umask and time zone, are the same byte
-// for byte as this build's. diffoscope shows whatever differs.
+// the sources, in another folder on another file system, later, under another host name, umask
+// and time zone, are the same byte for byte as this build's. diffoscope shows whatever
+// differs. And the day in the packages is the commit's, not the build's.
 
 #include "program_runner.h"
 #include "shell.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,27 +32,41 @@ std::string differences(const std::string &a, const std::string &b) {
       .out;
 }
 
+// A script that copies the sources with their history onto a tmpfs of its own at `mount`, under
+// the host name "elsewhere", builds the packages there under a umask of 077, another time
+// zone and a user's git settings that would change the source tarball, and keeps the
+// programs and packages in `results`. Run by `unshare --mount --uts`, which takes the tmpfs
+// and the host name away again when it ends.
+std::string build_elsewhere(const std::string &mount, const std::string &results) {
+  const std::string copy = mount + "/another/folder/maravox";
+  const std::vector<std::string> lines = {
+      "set -e",
+      "mount -t tmpfs tmpfs '" + mount + "'",
+      "hostname elsewhere",
+      shell::copy_sources(copy, true),
+      "cd '" + copy + "'",
+      "umask 077",
+      "export TZ=Pacific/Chatham GIT_CONFIG_COUNT=2 GIT_CONFIG_KEY_0=tar.umask "
+      "GIT_CONFIG_VALUE_0=0 GIT_CONFIG_KEY_1=core.autocrlf GIT_CONFIG_VALUE_1=true",
+      shell::own_make + " package JOBS=4 > build.log 2>&1 || { cat build.log; exit 1; }",
+      "mkdir -p '" + results + "'",
+      "cp -R build/packages build/maravox build/MARAVOX.COM build/maravox.exe '" + results + "'",
+  };
+  std::string script;
+  for (const std::string &line : lines) script += line + "\n";
+  return script;
+}
+
 TEST(Reproducible, PackagesAndProgramsBuildAgainByteForByteFromACleanCopy) {
   Folder work;
-  const std::string copy = work.path() + "/another/folder/maravox";
-  fs::create_directories(copy);
-  // The sources as they are, committed or not, with the git history that gives the time and
-  // the source tarball; files written now, with the modes that a umask of 077 gives.
-  const std::string copying =
-      "cd '" MARAVOX_SOURCE_DIR "' && { git ls-files -z -c -o --exclude-standard; "
-      "printf '.git\\0'; } | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | "
-      "(umask 077 && tar -xf - --no-same-permissions --touch -C '" +
-      copy + "')";
-  ASSERT_EQ(shell::run(copying).status, 0);
-
-  const shell::Result build =
-      shell::run("cd '" + copy + "' && umask 077 && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL " +
-                 "-u SOURCE_DATE_EPOCH TZ=Pacific/Chatham make package JOBS=4 > build.log 2>&1 " +
-                 "|| cat build.log");
-  ASSERT_EQ(build.status, 0);
+  const std::string mount = work.path() + "/tmpfs", results = work.path() + "/results";
+  fs::create_directories(mount);
+  const std::string script = work.put("build-elsewhere", build_elsewhere(mount, results));
+  const shell::Result build = shell::run("unshare --mount --uts sh '" + script + "' 2>&1");
+  ASSERT_EQ(build.status, 0) << build.out;
   ASSERT_EQ(build.out, "") << build.out;
 
-  const std::string first = MARAVOX_BUILD_DIR "/", second = copy + "/build/";
+  const std::string first = MARAVOX_BUILD_DIR "/", second = results + "/";
   const std::set<std::string> packages = names_in(first + "packages");
   EXPECT_EQ(names_in(second + "packages"), packages);
   std::set<std::string> outputs = {"maravox", "MARAVOX.COM", "maravox.exe"};
@@ -60,6 +76,23 @@ TEST(Reproducible, PackagesAndProgramsBuildAgainByteForByteFromACleanCopy) {
     if (program::read_file(a) != program::read_file(b))
       ADD_FAILURE() << output << " differs:\n" << differences(a, b);
   }
+}
+
+TEST(Reproducible, TheDayInTheDosPackageIsTheCommitsNotTheBuilds) {
+  Folder work;
+  const std::string copy = work.path() + "/maravox";
+  const std::string commit =
+      shell::copy_sources(copy, false) + " && cd '" + copy + "' && git init -q && git add -A && " +
+      "GIT_AUTHOR_DATE=2001-02-03T04:05:06Z GIT_COMMITTER_DATE=2001-02-03T04:05:06Z git -c " +
+      "user.name=maravox -c user.email=maravox@example.org commit -q -m 'Another day'";
+  ASSERT_EQ(shell::run(commit).status, 0);
+  const shell::Result build = shell::run("cd '" + copy + "' && " + shell::own_make +
+                                         " package JOBS=4 > build.log 2>&1 || cat build.log");
+  ASSERT_EQ(build.status, 0);
+  ASSERT_EQ(build.out, "") << build.out;
+  const std::string lsm =
+      shell::run("unzip -p '" + copy + "/build/packages/maravox.zip' APPINFO/MARAVOX.LSM").out;
+  EXPECT_NE(lsm.find("\r\nEntered-date:   2001-02-03\r\n"), std::string::npos) << lsm;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shell.h"
 
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -21,6 +22,63 @@ std::set<std::string> lines(const std::string &text) {
   std::set<std::string> all;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) all.insert(line);
+  return all;
+}
+
+const std::string own_make =
+    "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u SOURCE_DATE_EPOCH make --no-print-directory";
+
+std::string copy_sources(const std::string &to, bool history) {
+  return "mkdir -p '" + to +
+         "' && cd '" MARAVOX_SOURCE_DIR "' && { git ls-files -z -c -o --exclude-standard; " +
+         (history ? "printf '.git\\0'; " : "") +
+         "} | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | "
+         "(umask 077 && tar -xf - --no-same-permissions --touch -C '" +
+         to + "')";
+}
+
+namespace {
+
+// `date` ("2026-12-24") and `clock` ("02:26:23") in UTC, as seconds since 1970.
+long long utc_seconds(const std::string &date, const std::string &clock) {
+  std::tm parts{};
+  if (sscanf(date.c_str(), "%d-%d-%d", &parts.tm_year, &parts.tm_mon, &parts.tm_mday) != 3 ||
+      sscanf(clock.c_str(), "%d:%d:%d", &parts.tm_hour, &parts.tm_min, &parts.tm_sec) != 3)
+    return -1;
+  parts.tm_year -= 1900;
+  parts.tm_mon -= 1;
+  return timegm(&parts);
+}
+
+}  // namespace
+
+std::vector<Member> members(const std::string &path) {
+  const bool zip = path.size() > 4 && path.compare(path.size() - 4, 4, ".zip") == 0;
+  // zipinfo -T: "-rw-r--r--  3.0 unx  1097 t- defX 20261224.022622 NAME", times as stored;
+  // tar: "-rw-r--r-- 0/0  1076 2026-12-24 02:26:23 NAME".
+  const Result listing =
+      run(zip ? "TZ=UTC zipinfo -T '" + path + "'" : "tar --utc --full-time -tvf '" + path + "'");
+  std::vector<Member> all;
+  if (listing.status != 0) return all;
+  std::istringstream in(listing.out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    Member member;
+    std::string skip, date, clock;
+    fields >> member.mode;
+    if (member.mode.empty() || (member.mode[0] != '-' && member.mode[0] != 'd')) continue;
+    if (zip) {
+      std::string stamp;
+      fields >> skip >> skip >> skip >> skip >> skip >> stamp >> member.name;
+      if (stamp.size() != 15) stamp = "00000000.000000";
+      date = stamp.substr(0, 4) + "-" + stamp.substr(4, 2) + "-" + stamp.substr(6, 2);
+      clock = stamp.substr(9, 2) + ":" + stamp.substr(11, 2) + ":" + stamp.substr(13, 2);
+    } else {
+      fields >> skip >> skip >> date >> clock >> member.name;
+    }
+    member.time = utc_seconds(date, clock);
+    all.push_back(member);
+  }
   return all;
 }
 

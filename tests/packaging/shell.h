@@ -1,8 +1,10 @@
-// Helpers for the package checks: shell commands, listings and files of DOS text.
+// Helpers for the package checks: shell commands, copies of the sources, archive listings and
+// files of DOS text.
 #pragma once
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace shell {
 
@@ -16,6 +18,26 @@ Result run(const std::string &command);
 
 // The lines of `text`, as a set.
 std::set<std::string> lines(const std::string &text);
+
+// The start of a command that runs a make of its own: out of reach of the make that may run
+// the test (its job server and flags), and of the caller's SOURCE_DATE_EPOCH.
+extern const std::string own_make;
+
+// A command that copies the sources as they are, committed or not, into the folder `to`,
+// every file written now with the modes that a umask of 077 gives; with `history`, git's
+// history too, which gives the build its time and the source tarball.
+std::string copy_sources(const std::string &to, bool history);
+
+// One member of a tar or zip archive.
+struct Member {
+  std::string name;
+  std::string mode;  // as `ls -l` shows it: "drwxr-xr-x", "-rw-r--r--"
+  long long time;    // seconds since 1970, read as UTC
+};
+
+// The members of the archive `path` (a zip when its name ends in .zip, else a tar), or none
+// when it cannot be read.
+std::vector<Member> members(const std::string &path);
 
 // Why `text` is not plain ASCII with CR LF line ends and lines of at most 79 characters, or
 // an empty string when it is.

@@ -1,7 +1,7 @@
 // The static Linux programs, maravox-<version>-<arch>-linux.tar.gz: what each tarball holds,
-// a binary with no interpreter and no libraries that keeps its hardening, and the program run
-// on every library of the end-to-end table with an empty environment: on this machine, and
-// the arm64 one under qemu-user with no arm64 libraries at all.
+// a stripped binary with no interpreter and no libraries that keeps its hardening, and the
+// program run on every library of the end-to-end table with an empty environment: on this
+// machine, and the arm64 one under qemu-user with no arm64 libraries at all.
 
 #include "libraries.h"
 #include "program_runner.h"
@@ -52,9 +52,10 @@ TEST_P(StaticPackageTest, HoldsTheProgramItsManualReadmeAndLicence) {
             program::read_file(MARAVOX_SOURCE_DIR "/doc/maravox.1"));
 }
 
-TEST_P(StaticPackageTest, IsStaticPieWithReadOnlyRelocationsBoundAtStart) {
+TEST_P(StaticPackageTest, IsStrippedStaticPieWithReadOnlyRelocationsBoundAtStart) {
   const std::string type = shell::run("file -b '" + binary() + "'").out;
   EXPECT_NE(type.find("static-pie linked"), std::string::npos) << type;
+  EXPECT_NE(type.find(", stripped"), std::string::npos) << type;
   EXPECT_NE(type.find(GetParam().machine), std::string::npos) << type;
   const shell::Result dynamic = shell::run("readelf -d '" + binary() + "'");
   ASSERT_EQ(dynamic.status, 0);

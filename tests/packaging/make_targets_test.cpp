@@ -1,0 +1,65 @@
+// The Makefile's own targets, each in a build folder of its own: `make run` and `make wine`
+// fail when the build fails, `make dist` writes the source tarball, and `make package` again
+// after the sample library changes puts the new one in the packages.
+
+#include "program_runner.h"
+#include "shell.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using program::Folder;
+
+// Runs `make ARGUMENTS` in the folder `in`: its output, with standard error's, and status.
+shell::Result make(const std::string &in, const std::string &arguments) {
+  return shell::run("cd '" + in + "' && " + shell::own_make + " " + arguments + " 2>&1");
+}
+
+TEST(MakeTargets, RunAndWineFailWhenTheBuildFailsAndRunNothing) {
+  Folder work;
+  const std::string copy = work.path() + "/maravox";
+  ASSERT_EQ(shell::run(shell::copy_sources(copy, false)).status, 0);
+  const shell::Result built = make(copy, "all windows JOBS=4");
+  ASSERT_EQ(built.status, 0) << built.out;
+  // The programs of the last build are there, and the source no longer compiles.
+  ASSERT_EQ(shell::run("echo 'not C++' >> '" + copy + "/src/maravox.cpp'").status, 0);
+  for (const char *target : {"run", "wine"}) {
+    const shell::Result run = make(copy, std::string(target) + " JOBS=4");
+    EXPECT_NE(run.status, 0) << target << ":\n" << run.out;
+    EXPECT_NE(run.out.find("maravox.cpp"), std::string::npos) << target << ":\n" << run.out;
+    EXPECT_EQ(run.out.find("Program Started."), std::string::npos) << target << ":\n" << run.out;
+  }
+}
+
+TEST(MakeTargets, DistWritesTheSourceTarballInAFreshBuildFolder) {
+  Folder build;
+  const shell::Result dist = make(MARAVOX_SOURCE_DIR, "dist BUILD='" + build.path() + "'");
+  ASSERT_EQ(dist.status, 0) << dist.out;
+  const std::string tarball = build.path() + "/packages/maravox-" MARAVOX_VERSION ".tar.gz";
+  EXPECT_EQ(program::read_file(tarball), program::read_file(MARAVOX_SOURCE_TARBALL))
+      << tarball << " is not the release build's source tarball";
+}
+
+TEST(MakeTargets, PackageAgainTakesAChangedSampleLibrary) {
+  Folder work;
+  const std::string copy = work.path() + "/maravox";
+  ASSERT_EQ(shell::run(shell::copy_sources(copy, false)).status, 0);
+  const shell::Result first = make(copy, "package JOBS=4");
+  ASSERT_EQ(first.status, 0) << first.out;
+  const std::string sample = "a changed sample\r\n";
+  ASSERT_EQ(
+      shell::run("printf 'a changed sample\\r\\n' > '" + copy + "/examples/patchlib.dat'").status,
+      0);
+  const shell::Result again = make(copy, "package JOBS=4");
+  ASSERT_EQ(again.status, 0) << again.out;
+  const std::string packages = copy + "/build/packages/";
+  for (const std::string &extract :
+       {"unzip -p '" + packages + "maravox.zip' DOC/MARAVOX/PATCHLIB.DAT",
+        "unzip -p '" + packages + "maravox-" MARAVOX_VERSION "-win64.zip' patchlib.dat"})
+    EXPECT_EQ(shell::run(extract).out, sample) << extract;
+}
+
+}  // namespace
