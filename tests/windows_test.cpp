@@ -105,6 +105,30 @@ TEST(Windows, ReportsALibraryThatDoesNotOpenAndStopsAfterTheBanner) {
   }
 }
 
+// Output that Wine cannot write, on /dev/full or a closed descriptor, fails the run at its end.
+TEST(Windows, ReportsOutputThatCouldNotBeWrittenAndFailsTheRun) {
+  const std::string lost = "Output could not be written: ";
+  const std::string missing = "Patch Library could not be opened: No such file or directory\n";
+  struct Case {
+    const char *name;
+    Output output;
+    bool library;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"full", Output::full_device, true, lost + "No space left on device\n"},
+      {"full, missing", Output::full_device, false, missing + lost + "No space left on device\n"},
+      {"closed", Output::closed, true, lost + "Bad file descriptor\n"},
+  };
+  for (const Case &c : cases) {
+    Folder folder;
+    if (c.library) folder.put("patchlib.dat", std::string(500, 'a'));
+    const program::Outcome outcome = run(folder, {WINE_PROGRAM, maravox}, c.output);
+    EXPECT_EQ(outcome.err, dos_lines(c.err)) << c.name;
+    EXPECT_EQ(outcome.status, 1) << c.name;
+  }
+}
+
 TEST(Windows, ReadsALibraryThatAnotherProgramHasOpenForWriting) {
   Folder folder;
   folder.put("patchlib.dat", std::string(500, 'a'));
