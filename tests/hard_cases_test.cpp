@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
@@ -188,6 +189,29 @@ TEST(HardCases, StandardOutputThatCannotBeWrittenIsReportedAtTheEndAndFailsTheRu
     EXPECT_EQ(outcome.err, c.err) << c.name;
     EXPECT_EQ(outcome.status, c.status) << c.name;
   }
+}
+
+// A pipe whose reader has gone ends the program by SIGPIPE, as it ends cat: no report.
+TEST(HardCases, APipeWithoutAReaderEndsTheRunBySigpipe) {
+  Folder folder;
+  folder.put("patchlib.dat", std::string(101 * 1000, 'x'));
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const std::string err = folder.path() + "/standard-error";
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    dup2(ends[1], 1);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    if (chdir(folder.path().c_str()) == 0) execl(MARAVOX_PROGRAM, MARAVOX_PROGRAM, nullptr);
+    _exit(127);
+  }
+  close(ends[1]);
+  int status = 0;
+  ASSERT_TRUE(program::wait_within(child, program::run_limit, status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_EQ(program::read_file(err), "");
 }
 
 // A stream closed at start leaves its descriptor to the library: the lowest free one, even 0.
