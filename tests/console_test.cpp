@@ -1,4 +1,5 @@
-// Console output: buffering by device kind, the error report, and what exit writes out.
+// Console output: buffering by device kind, the error report, what exit writes out, and
+// output that could not be written.
 // The console settles its buffering once per process: ctest runs each test in its own.
 // Built twice: on the Linux build's newline and on the DOS build's CR LF.
 
@@ -95,6 +96,52 @@ TEST(Console, AReadFailureIsReportedWithItsOwnReasonWhileTheOutputFailsToo) {
   EXPECT_EQ(written_to(os::standard_error), lines(std::string("Patch Library could not be read: ") +
                                                   fake_os::error_message + "\n"));
 }
+
+// A write that fails loses its bytes and the output goes on; exit reports the first failure's
+// reason once, whatever error came after it, and fails the run, even with standard error
+// failing too. One case a process, as the console settles its buffering once.
+struct LostOutput {
+  const char *name;
+  bool device;
+  bool errors_fail;
+};
+
+void PrintTo(const LostOutput &lost, std::ostream *out) { *out << lost.name; }
+
+class ConsoleLostOutput : public testing::TestWithParam<LostOutput> {};
+
+TEST_P(ConsoleLostOutput, IsReportedOnceAtExitAndFailsTheRun) {
+  script.stdout_is_device = GetParam().device;
+  script.stdout_write_fails = true;
+  script.stderr_write_fails = GetParam().errors_fail;
+  // A whole buffer of dots: a write, unbuffered or not.
+  runtime::print_repeated(".", static_cast<std::uint32_t>(platform::output_buffer_size));
+  script.stdout_write_fails = false;
+  runtime::print("kept\n");
+  // A later failure of another kind.
+  script.library = "abc";
+  script.read_fails_at_end = true;
+  runtime::TextFile *library = runtime::open_text("patchlib.dat");
+  ASSERT_NE(library, nullptr);
+  signed char character = 0;
+  while (runtime::scan_char(library, &character) == 1) {
+  }
+  runtime::close(library);
+
+  EXPECT_EQ(exit_status(0), 1);
+  EXPECT_EQ(written_to(os::standard_output), lines("kept\n"));
+  const std::string report =
+      std::string("Output could not be written: ") + fake_os::write_error_message + "\n";
+  EXPECT_EQ(written_to(os::standard_error), GetParam().errors_fail ? "" : lines(report));
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ConsoleLostOutput,
+                         testing::Values(LostOutput{"OffADevice", false, false},
+                                         LostOutput{"OnADevice", true, false},
+                                         LostOutput{"WithStandardErrorFailingToo", false, true}),
+                         [](const testing::TestParamInfo<LostOutput> &param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(Console, OffADeviceFullBlocksGoOutTogetherWhenTheBufferFills) {
   script.stdout_is_device = false;

@@ -11,7 +11,7 @@ if(NOT DOSBOX_PROGRAM)
 endif()
 add_executable(dos_test dos_test.cpp)
 target_include_directories(dos_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(dos_test PRIVATE program_runner GTest::gtest_main)
+target_link_libraries(dos_test PRIVATE program_runner maravox_test_main)
 target_compile_definitions(dos_test PRIVATE
   MARAVOX_DOS_PROGRAM="${CMAKE_BINARY_DIR}/MARAVOX.COM"
   DOS_RUNNER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/RUNNER.COM"

@@ -10,7 +10,7 @@ maravox_dos_program(dos_squeeze ${CMAKE_CURRENT_BINARY_DIR}/SQUEEZE.COM
 
 add_executable(dos_startup_test dos_startup_test.cpp)
 target_include_directories(dos_startup_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(dos_startup_test PRIVATE program_runner GTest::gtest_main)
+target_link_libraries(dos_startup_test PRIVATE program_runner maravox_test_main)
 target_compile_definitions(dos_startup_test PRIVATE
   MARAVOX_DOS_PROGRAM="${CMAKE_BINARY_DIR}/MARAVOX.COM"
   MARAVOX_DOS_IMAGE="${CMAKE_BINARY_DIR}/dos-objects/dos.elf"

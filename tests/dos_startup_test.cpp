@@ -131,12 +131,14 @@ struct BlockCase {
 TEST(DosStartup, SmallMemoryBlocksAreLeftAsFound) {
   const std::string no_memory = "Not enough memory to run MARAVOX.\r\n";
   const int least = least_paragraphs();
-  ASSERT_GT(least, 300);
+  ASSERT_GT(least, 600);
   const std::vector<BlockCase> cases = {
       {100, "refused, DOS error 8", "", ""},  // DOSBox will not load the image into it
-      {300, "1", no_memory, ""},              // the image fits, .bss does not
-      {least - 1, "1", no_memory, ""},        // one paragraph short of what it needs
-      {least, "0", "", complete_run},         // just enough
+      // DOSBox loads an image into a block 512 bytes larger: any under the program's size cap
+      // fits; .bss does not.
+      {600, "1", no_memory, ""},
+      {least - 1, "1", no_memory, ""},  // one paragraph short of what it needs
+      {least, "0", "", complete_run},   // just enough
   };
   Drive drive;
   std::vector<std::string> lines;

@@ -27,7 +27,7 @@ struct DosCase {
   std::string name;
   Library kind;
   std::string library;   // what PATCHLIB.DAT holds, as a file
-  std::string options;   // for RUNNER: /M, /H, /D, /R or /S (see tests/dos/runner.cpp)
+  std::string options;   // for RUNNER: /M, /H, /D, /R, /S or /C (see tests/dos/runner.cpp)
   std::string out, err;  // expected, with LF line ends
   int status;
   std::string output = "OUT.TXT";  // where standard output goes: a file, NUL, or the screen ("")
@@ -55,6 +55,14 @@ std::vector<DosCase> dos_cases() {
   for (const std::string device : {"NUL", ""})
     cases.push_back({"read fails, output on " + (device.empty() ? "the screen" : device),
                      Library::file, std::string(500, 'a'), "/R", "", unreadable, 1, device});
+  // Writes to a closed handle fail; the run goes on and says so at the end, with the first
+  // failure's reason. The library takes the free handle: the blocks written while it is open
+  // fail as on a file opened for reading.
+  const std::string lost = "Output could not be written: ";
+  cases.push_back({"output closed", Library::file, std::string(101 * 5000, 'a'), "/C", "",
+                   lost + "Permission denied\n", 1, ""});
+  cases.push_back({"output closed, missing", Library::missing, "", "/C", "",
+                   missing + lost + "Bad file descriptor\n", 1, ""});
   // The report comes first: the banner still waits in its 512-byte block.
   cases.push_back({"missing, both streams to one file", Library::missing, "", "/M",
                    missing + expected::banner, "", 1});
@@ -183,26 +191,35 @@ TEST(Dos, ReadsALibraryThatCannotBeWritten) {
   EXPECT_EQ(program::read_file(folder + "PATCHLIB.DAT"), lines);
 }
 
-// Writes that a full disk answers with no bytes end each message; the run goes on to its end.
-TEST(Dos, RunsToTheEndWithStandardOutputOnAFullDisk) {
+// Output that does not fit on the disk is lost and reported at the end. A full disk answers a
+// write with fewer bytes than asked (DOSBox takes up to a cluster of a new file's first write,
+// though it has nowhere to keep it), without a DOS error code.
+TEST(Dos, ReportsOutputThatDoesNotFitOnTheDisk) {
   Folder drive;
   // A 360 KiB floppy taken up by one file.
   const std::string image =
       make_image(drive, "FULL.IMG", "360", {{"FILLER.BIN", std::string(362496, 'F')}});
   ASSERT_TRUE(shell("mdir -i '" + image + "' :: | grep -q ' 0 bytes free'")) << "not full";
-  ASSERT_EQ(mkdir((drive.path() + "/LOADS").c_str(), 0755), 0);
-  drive.put("LOADS/PATCHLIB.DAT", std::string(101 * 3000, 'a'));  // several blocks of dots
-  ASSERT_EQ(mkdir((drive.path() + "/MISSING").c_str(), 0755), 0);
-  ASSERT_NO_FATAL_FAILURE(
-      run_dosbox(drive,
-                 "CD \\LOADS\r\nC:\\RUNNER.COM C:\\MARAVOX.COM > D:\\OUT.TXT\r\n"
-                 "CD \\MISSING\r\nC:\\RUNNER.COM C:\\MARAVOX.COM > D:\\O.TXT\r\n",
-                 {{image}, {}}));
-  EXPECT_EQ(program::read_file(drive.path() + "/LOADS/STDERR.TXT"), "");
-  EXPECT_EQ(program::read_file(drive.path() + "/LOADS/EXIT.TXT"), "0");
-  EXPECT_EQ(program::read_file(drive.path() + "/MISSING/STDERR.TXT"),
-            expected::dos_lines(opened + "No such file or directory\n"));
-  EXPECT_EQ(program::read_file(drive.path() + "/MISSING/EXIT.TXT"), "1");
+  struct Case {
+    const char *folder;
+    std::size_t dots;  // of the library
+  };
+  const Case cases[] = {{"BLOCKS", 6000}, {"ONCE", 3000}};  // several writes, and one at exit
+  std::string batch;
+  for (const Case &c : cases) {
+    ASSERT_EQ(mkdir((drive.path() + "/" + c.folder).c_str(), 0755), 0);
+    drive.put(std::string(c.folder) + "/PATCHLIB.DAT", std::string(101 * c.dots, 'a'));
+    batch += std::string("CD \\") + c.folder + "\r\nC:\\RUNNER.COM C:\\MARAVOX.COM > D:\\" +
+             c.folder + ".TXT\r\n";
+  }
+  ASSERT_NO_FATAL_FAILURE(run_dosbox(drive, batch, {{image}, {}}));
+  for (const Case &c : cases) {
+    const std::string folder = drive.path() + "/" + c.folder + "/";
+    EXPECT_EQ(program::read_file(folder + "STDERR.TXT"),
+              expected::dos_lines("Output could not be written: No space left on device\n"))
+        << c.folder;
+    EXPECT_EQ(program::read_file(folder + "EXIT.TXT"), "1") << c.folder;
+  }
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ namespace {
 constexpr os::Handle library_handle = 5;
 std::size_t position = 0;
 std::size_t turn = 0;
-const char *latest_error = error_message;
+// The codes of the scripted failures.
+constexpr os::Error failure = 1, write_failure = 2;
+os::Error latest_error = 0;
 
 // The views: of the library as it was at open, up to its size then.
 std::string at_open;
@@ -36,7 +38,10 @@ namespace os {
 using namespace fake_os;
 
 Handle open_for_reading(const char *) {
-  if (!script.library_exists) return -1;
+  if (!script.library_exists) {
+    latest_error = failure;
+    return -1;
+  }
   position = 0;
   turn = 0;
   at_open = script.library;
@@ -49,7 +54,7 @@ Handle open_for_reading(const char *) {
 ptrdiff_t read(Handle, void *into, size_t size) {
   const std::size_t left = script.library.size() - std::min(position, script.library.size());
   if (left == 0 && script.read_fails_at_end) {
-    latest_error = error_message;
+    latest_error = failure;
     return -1;
   }
   std::size_t take = std::min(size, left);
@@ -89,8 +94,9 @@ bool take_from_view(Handle, size_t taken, void (*work)(void *), void *context) {
 }
 
 ptrdiff_t write(Handle handle, const void *from, size_t size) {
-  if (handle == standard_output && script.stdout_write_fails) {
-    latest_error = write_error_message;
+  if ((handle == standard_output && script.stdout_write_fails) ||
+      (handle == standard_error && script.stderr_write_fails)) {
+    latest_error = write_failure;
     return -1;
   }
   record.writes.emplace_back(handle, std::string(static_cast<const char *>(from), size));
@@ -103,7 +109,11 @@ bool is_character_device(Handle handle) {
   return handle != standard_output || script.stdout_is_device;
 }
 
-const char *last_error_message() { return latest_error; }
+Error last_error() { return latest_error; }
+
+const char *error_message(Error error) {
+  return error == write_failure ? fake_os::write_error_message : fake_os::error_message;
+}
 
 void exit(int status) { throw Exited{status}; }
 

@@ -18,6 +18,7 @@ struct Script {
   bool read_fails_at_end = false;   // the read after the last byte fails instead of ending
   bool stdout_is_device = false;
   bool stdout_write_fails = false;  // with write_error_message, not error_message
+  bool stderr_write_fails = false;
   // Views lent before reads take over, as long as the library was at open; 0 lends none.
   std::size_t view_size = 0;
   // The take from a view that finds the library cut short to `cut_to` bytes; 0 for none.

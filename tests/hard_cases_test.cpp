@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
@@ -161,26 +162,64 @@ TEST(HardCases, OnATerminalTheDotsOfASlowSourceShowAsItsCharactersArrive) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST(HardCases, StandardOutputThatCannotBeWrittenDoesNotStopTheRun) {
-  for (const Output output : {Output::closed, Output::full_device}) {
+// Output that cannot be written fails the run, said once at the end; the library is read
+// through all the same (the writes that /dev/full refuses go on to the closing report: see
+// output_writes_test). With standard error gone too, the status still says so.
+TEST(HardCases, StandardOutputThatCannotBeWrittenIsReportedAtTheEndAndFailsTheRun) {
+  const std::string lost = "Output could not be written: No space left on device\n";
+  const std::string missing = "Patch Library could not be opened: No such file or directory\n";
+  struct Case {
+    const char *name;
+    Output output;
+    Closed closed;
+    bool library_there;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {"full", Output::full_device, Closed::none, true, lost, 1},
+      {"full, missing", Output::full_device, Closed::none, false, missing + lost, 1},
+      {"full, errors closed", Output::full_device, Closed::errors, true, "", 1},
+      {"null device", Output::null_device, Closed::none, true, "", 0},
+  };
+  for (const Case &c : cases) {
     Folder folder;
-    folder.put("patchlib.dat", std::string(5000, 'x'));
-    const program::Outcome complete = program::run(MARAVOX_PROGRAM, folder, output);
-    EXPECT_EQ(complete.status, 0);
-    EXPECT_EQ(complete.err, "");
-
-    Folder empty;
-    const program::Outcome missing = program::run(MARAVOX_PROGRAM, empty, output);
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "Patch Library could not be opened: No such file or directory\n");
+    if (c.library_there) folder.put("patchlib.dat", std::string(101 * 1000, 'x'));
+    const program::Outcome outcome = program::run(MARAVOX_PROGRAM, folder, c.output, {}, c.closed);
+    EXPECT_EQ(outcome.err, c.err) << c.name;
+    EXPECT_EQ(outcome.status, c.status) << c.name;
   }
+}
+
+// A pipe whose reader has gone ends the program by SIGPIPE, as it ends cat: no report.
+TEST(HardCases, APipeWithoutAReaderEndsTheRunBySigpipe) {
+  Folder folder;
+  folder.put("patchlib.dat", std::string(101 * 1000, 'x'));
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  const std::string err = folder.path() + "/standard-error";
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    dup2(ends[1], 1);
+    dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    if (chdir(folder.path().c_str()) == 0) execl(MARAVOX_PROGRAM, MARAVOX_PROGRAM, nullptr);
+    _exit(127);
+  }
+  close(ends[1]);
+  int status = 0;
+  ASSERT_TRUE(program::wait_within(child, program::run_limit, status));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_EQ(program::read_file(err), "");
 }
 
 // A stream closed at start leaves its descriptor to the library: the lowest free one, even 0.
 // The library opens and reads as ever, and is read only: with standard output closed it takes
-// descriptor 1, where the console's blocks of dots then go, in vain.
+// descriptor 1, where the console's output then goes, in vain, and the run fails.
 TEST(HardCases, RunsWithAStandardStreamClosedAtStart) {
   const std::string missing = "Patch Library could not be opened: No such file or directory\n";
+  const std::string lost = "Output could not be written: Bad file descriptor\n";
   const std::string library(101 * 2000, 'x');  // 2000 dots: blocks written while it is open
   struct Case {
     const char *name;
@@ -193,8 +232,8 @@ TEST(HardCases, RunsWithAStandardStreamClosedAtStart) {
   const Case cases[] = {
       {"input", Output::file, Closed::input, true, expected::complete_run(2000), "", 0},
       {"input, missing", Output::file, Closed::input, false, expected::banner, missing, 1},
-      {"output", Output::closed, Closed::none, true, "", "", 0},
-      {"output, missing", Output::closed, Closed::none, false, "", missing, 1},
+      {"output", Output::closed, Closed::none, true, "", lost, 1},
+      {"output, missing", Output::closed, Closed::none, false, "", missing + lost, 1},
       {"errors", Output::file, Closed::errors, true, expected::complete_run(2000), "", 0},
       {"errors, missing: the report is lost", Output::file, Closed::errors, false, expected::banner,
        "", 1},

@@ -11,7 +11,7 @@ add_test(NAME windows.wine_prefix COMMAND ${CMAKE_COMMAND} -E env
 set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
 add_executable(windows_test windows_test.cpp)
 target_include_directories(windows_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(windows_test PRIVATE program_runner GTest::gtest_main)
+target_link_libraries(windows_test PRIVATE program_runner maravox_test_main)
 target_compile_definitions(windows_test PRIVATE
   MARAVOX_WINDOWS_PROGRAM="${CMAKE_BINARY_DIR}/maravox.exe"
   WINDOWS_HOLDER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/holder.exe"
@@ -19,4 +19,5 @@ target_compile_definitions(windows_test PRIVATE
   WINE_PROGRAM="${MARAVOX_WINE}" WINE_PREFIX="${MARAVOX_WINE_PREFIX}"
   STRACE_PROGRAM="${STRACE_PROGRAM}" OBJDUMP_PROGRAM="${MARAVOX_WINDOWS_OBJDUMP}")
 add_dependencies(windows_test windows windows_holder windows_scan_choice)
-gtest_discover_tests(windows_test PROPERTIES FIXTURES_REQUIRED wine_prefix)
+# A run under Wine counts as hung after 60 s (see windows_test.cpp); a test stops at the first.
+gtest_discover_tests(windows_test PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <regex>
@@ -24,12 +25,24 @@ using program::Output;
 
 const std::string maravox = MARAVOX_WINDOWS_PROGRAM;
 
-// Runs `command` in `folder`, with Wine quiet and in the build's own prefix.
+// A run under Wine counts as hung after this long. The program takes milliseconds, but Wine's
+// start can take seconds on a loaded machine, more when the services it starts beside a first
+// program start again (and hold a pipe the program writes to until they end). A test stops at
+// the first run that hangs.
+constexpr std::chrono::seconds wine_run_limit{60};
+
+// Runs `command` in `folder`, with Wine quiet and in the build's own prefix. Wine keeps its
+// server's socket under TMPDIR: every run goes to the server of the prefix, outside the
+// test's own temporary folder.
 program::Outcome run(const Folder &folder, const std::vector<std::string> &command,
                      Output output = Output::file) {
   setenv("WINEPREFIX", WINE_PREFIX, 1);
   setenv("WINEDEBUG", "-all", 1);
-  return program::run(command[0], folder, output, {command.begin() + 1, command.end()});
+  const char *outer = std::getenv("MARAVOX_OUTER_TMPDIR");
+  std::vector<std::string> arguments{"TMPDIR=" + std::string(outer != nullptr ? outer : "/tmp")};
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  return program::run("/usr/bin/env", folder, output, arguments, program::Closed::none,
+                      wine_run_limit);
 }
 
 // A Linux path as Windows programs under Wine name it, on drive Z:. Wine quotes it in the
@@ -57,6 +70,7 @@ TEST(Windows, ShowsOneDotPer101CharactersTheLibraryDelivers) {
     Folder folder;
     folder.put("patchlib.dat", library.bytes);
     const program::Outcome outcome = run(folder, {WINE_PROGRAM, maravox});
+    ASSERT_NE(outcome.status, -1) << library.name << ": hung or killed";
     EXPECT_EQ(outcome.out, dos_lines(expected::complete_run(library.dots))) << library.name;
     EXPECT_EQ(outcome.err, "") << library.name;
     EXPECT_EQ(outcome.status, 0) << library.name;
@@ -102,6 +116,30 @@ TEST(Windows, ReportsALibraryThatDoesNotOpenAndStopsAfterTheBanner) {
     EXPECT_EQ(outcome.err, dos_lines("Patch Library could not be opened: " + failure.reason + "\n"))
         << failure.name;
     EXPECT_EQ(outcome.status, 1) << failure.name;
+  }
+}
+
+// Output that Wine cannot write, on /dev/full or a closed descriptor, fails the run at its end.
+TEST(Windows, ReportsOutputThatCouldNotBeWrittenAndFailsTheRun) {
+  const std::string lost = "Output could not be written: ";
+  const std::string missing = "Patch Library could not be opened: No such file or directory\n";
+  struct Case {
+    const char *name;
+    Output output;
+    bool library;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"full", Output::full_device, true, lost + "No space left on device\n"},
+      {"full, missing", Output::full_device, false, missing + lost + "No space left on device\n"},
+      {"closed", Output::closed, true, lost + "Bad file descriptor\n"},
+  };
+  for (const Case &c : cases) {
+    Folder folder;
+    if (c.library) folder.put("patchlib.dat", std::string(500, 'a'));
+    const program::Outcome outcome = run(folder, {WINE_PROGRAM, maravox}, c.output);
+    EXPECT_EQ(outcome.err, dos_lines(c.err)) << c.name;
+    EXPECT_EQ(outcome.status, 1) << c.name;
   }
 }
 
@@ -249,6 +287,7 @@ TEST(Windows, IntoAPipeOutputIsBufferedAndTheReportComesFirst) {
     command.insert(command.begin(),
                    {"/bin/bash", "-c", "set -o pipefail; \"$@\" 2>&1 | cat", "bash"});
     const program::Outcome outcome = run(folder, command);
+    ASSERT_NE(outcome.status, -1) << c.name << ": hung or killed";
     EXPECT_EQ(outcome.status, c.status) << c.name << ": " << outcome.err;
     EXPECT_EQ(outcome.out, joined(c.writes)) << c.name;
 

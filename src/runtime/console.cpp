@@ -6,6 +6,9 @@
 // Full blocks go out together: when the buffer fills, and before anything is written to
 // standard error, so that the bytes and their order are those of writing each block as it
 // fills, in far fewer writes.
+//
+// A write that fails loses its bytes, and the output goes on. The first failure is kept and
+// reported at exit.
 
 #include "internal.h"
 #include "os.h"
@@ -24,8 +27,10 @@ struct OutputStream {
   bool settled;  // whether `buffered` has been decided yet
   bool buffered;
   char *bytes;
-  size_t capacity;  // a multiple of block_size
+  size_t capacity;  // for buffered output, a multiple of block_size
   size_t used;
+  bool failed = false;  // whether a write has failed or fallen short
+  os::Error error = 0;  // the first failure's
 };
 
 // On a device, the dots of a whole read block (one for every 101 characters, and one carried
@@ -34,7 +39,8 @@ static_assert(platform::output_buffer_size % block_size == 0 &&
                   platform::output_buffer_size >= platform::read_block_size / 101 + 1,
               "the output buffer holds whole blocks, and the dots of a read block");
 char output_bytes[platform::output_buffer_size];
-char error_bytes[block_size];
+// A report is one line, which goes out in one write; DOS has no room to spare.
+char error_bytes[256];
 OutputStream standard_output{os::standard_output, false, false, output_bytes,
                              sizeof output_bytes, 0};
 OutputStream standard_error{os::standard_error, true, false, error_bytes, sizeof error_bytes, 0};
@@ -45,11 +51,14 @@ void settle(OutputStream &stream) {
   stream.settled = true;
 }
 
-// Writes out the first `size` bytes and keeps the rest. Console writes that fail are
-// ignored: there is nowhere left to report them.
+// Writes out the first `size` bytes and keeps the rest.
 void write_out(OutputStream &stream, size_t size) {
   if (size == 0) return;
-  os::write(stream.handle, stream.bytes, size);
+  if (os::write(stream.handle, stream.bytes, size) != static_cast<ptrdiff_t>(size) &&
+      !stream.failed) {
+    stream.failed = true;
+    stream.error = os::last_error();
+  }
   for (size_t i = size; i < stream.used; ++i) stream.bytes[i - size] = stream.bytes[i];
   stream.used -= size;
 }
@@ -91,6 +100,17 @@ void put_text(OutputStream &stream, const char *text) {
   }
 }
 
+// Writes `text`, ": ", the message for `error` and a newline to standard error, after the full
+// blocks of standard output.
+void report(const char *text, os::Error error) {
+  write_full_blocks(standard_output);
+  put_text(standard_error, text);
+  put_text(standard_error, ": ");
+  put_text(standard_error, os::error_message(error));
+  put_text(standard_error, "\n");
+  end_message(standard_error);
+}
+
 }  // namespace
 
 void print(const char *message) {
@@ -111,18 +131,15 @@ void print_repeated(const char *message, uint32_t times) {
   end_message(standard_output);
 }
 
-void report_error(const char *text) {
-  const char *reason = os::last_error_message();  // before a write can note an error of its own
-  write_full_blocks(standard_output);
-  put_text(standard_error, text);
-  put_text(standard_error, ": ");
-  put_text(standard_error, reason);
-  put_text(standard_error, "\n");
-  end_message(standard_error);
-}
+// The latest error is taken before a write can note one of its own.
+void report_error(const char *text) { report(text, os::last_error()); }
 
 void exit(int status) {
   write_out(standard_output, standard_output.used);
+  if (standard_output.failed) {
+    report("Output could not be written", standard_output.error);
+    status = 1;
+  }
   close_text_files();
   os::exit(status);
 }

@@ -36,7 +36,8 @@ View next_view(Handle handle);
 // the view is gone, no other is lent, and read() goes on from its byte `taken`.
 bool take_from_view(Handle handle, size_t taken, void (*work)(void *context), void *context);
 
-// Writes `size` bytes. Returns how many were written, or -1 with the error noted.
+// Writes `size` bytes. Returns how many were written, or -1 with the error noted: a write
+// that falls short of `size` fails, as with a full disk.
 ptrdiff_t write(Handle handle, const void *from, size_t size);
 
 void close(Handle handle);
@@ -44,8 +45,14 @@ void close(Handle handle);
 // True when the handle is a character device: a terminal, the null device, a port.
 bool is_character_device(Handle handle);
 
-// The platform's message for the error noted by the latest failed call.
-const char *last_error_message();
+// An error as the platform numbers it.
+using Error = uint32_t;
+
+// The error noted by the latest failed call.
+Error last_error();
+
+// The platform's message for `error`.
+const char *error_message(Error error);
 
 // Ends the process at once with the low 8 bits of `status`.
 [[noreturn]] void exit(int status);

@@ -44,7 +44,10 @@ void close(TextFile *file);
 // error.
 void report_error(const char *text);
 
-// Writes out buffered output, closes open streams and ends the process with `status`.
+// Writes out buffered output, closes open streams and ends the process with `status`. Output
+// that could not be written fails the run: when any write to standard output failed or fell
+// short, exit says so once on standard error, "Output could not be written: " and the reason
+// of the first, and ends the process with 1.
 [[noreturn]] void exit(int status);
 
 }  // namespace runtime

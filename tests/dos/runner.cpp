@@ -1,4 +1,4 @@
-// RUNNER.COM, a test aid: `RUNNER program [/M] [/H] [/D] [/R] [/S]` runs the program with its
+// RUNNER.COM, a test aid: `RUNNER program [/M] [/H] [/D] [/R] [/S] [/C]` runs the program with its
 // standard error sent to STDERR.TXT, writes the program's exit code to EXIT.TXT, and exits with
 // that code. DOSBox's shell can redirect standard output but not standard error.
 //   /M  sends standard error where standard output goes instead of to STDERR.TXT;
@@ -7,7 +7,8 @@
 //       programs, where DOSBox starts with it zeroed;
 //   /R  makes every read of a file the program opened fail (read_fault.S);
 //   /S  starts the program with the registers and flags that DOS promises nothing about
-//       scrambled: high words set, the direction flag set (exec.S).
+//       scrambled: high words set, the direction flag set (exec.S);
+//   /C  starts the program with standard output closed.
 
 #include "aid.h"
 #include "int21.h"
@@ -28,6 +29,7 @@ struct Options {
   bool dirty_memory;
   bool failing_reads;
   bool scrambled_entry;
+  bool closed_output;
 };
 
 // The command tail: a length byte at offset 0x80 of the program segment prefix, then text.
@@ -39,7 +41,7 @@ Options read_command_tail() {
   int used = 0;
   while (from < length && tail[from] != ' ' && tail[from] != '\r' && used + 1 < int{sizeof path})
     path[used++] = tail[from++];
-  Options options{false, false, false, false, false};
+  Options options{false, false, false, false, false, false};
   for (; from + 1 < length; ++from) {
     if (tail[from] != '/') continue;
     switch (tail[from + 1] | 0x20) {
@@ -57,6 +59,9 @@ Options read_command_tail() {
       break;
     case 's':
       options.scrambled_entry = true;
+      break;
+    case 'c':
+      options.closed_output = true;
       break;
     }
   }
@@ -138,6 +143,7 @@ int main() {
   if (options.no_free_handle) take_inherited_handles();
   if (options.dirty_memory) dirty_free_memory();
   if (options.failing_reads) install_read_fault();
+  if (options.closed_output) os::close(os::standard_output);
   const int status = aid::run(path, options.scrambled_entry);
   if (options.failing_reads) remove_read_fault();
 

@@ -9,11 +9,15 @@
 namespace {
 
 // The DOS error code of the latest failed call.
-uint16_t last_error;
+uint16_t latest_error;
+
+// DOS's code for a disk that is full, which a write tells only by writing fewer bytes than
+// asked.
+constexpr uint16_t disk_full = 39;
 
 dos::Reply dos_call(uint16_t ax, uint16_t bx, uint16_t cx, const void *dx) {
   const dos::Reply reply = dos::call(ax, bx, cx, dx);
-  if (reply.failed) last_error = reply.ax;
+  if (reply.failed) latest_error = reply.ax;
   return reply;
 }
 
@@ -48,7 +52,11 @@ ptrdiff_t write(Handle handle, const void *from, size_t size) {
     const size_t left = size - done;
     const uint16_t count = left > 0xFFF0 ? 0xFFF0 : static_cast<uint16_t>(left);
     const dos::Reply reply = dos_call(0x4000, static_cast<uint16_t>(handle), count, bytes + done);
-    if (reply.failed || reply.ax == 0) return -1;
+    if (reply.failed) return -1;
+    if (reply.ax < count) {
+      latest_error = disk_full;
+      return -1;
+    }
     done += reply.ax;
   }
   return static_cast<ptrdiff_t>(done);
@@ -61,8 +69,10 @@ bool is_character_device(Handle handle) {
   return !reply.failed && (reply.dx & 0x80) != 0;
 }
 
-const char *last_error_message() {
-  switch (last_error) {
+Error last_error() { return latest_error; }
+
+const char *error_message(Error error) {
+  switch (error) {
   case 2:
   case 3:
     return "No such file or directory";
@@ -70,8 +80,12 @@ const char *last_error_message() {
     return "Too many open files";
   case 5:
     return "Permission denied";
+  case 6:
+    return "Bad file descriptor";
   case 8:
     return "Not enough memory";
+  case disk_full:
+    return "No space left on device";
   default:
     return "Unknown error";
   }

@@ -42,6 +42,7 @@ ptrdiff_t write(Handle handle, const void *from, size_t size) {
   while (done < size) {
     const ssize_t wrote = ::write(handle, bytes + done, size - done);
     if (wrote < 0 && errno == EINTR) continue;
+    if (wrote == 0) errno = ENOSPC;  // no room for a byte more, as when the disk is full
     if (wrote <= 0) return -1;
     done += static_cast<size_t>(wrote);
   }
@@ -58,7 +59,9 @@ bool is_character_device(Handle handle) {
   return fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
-const char *last_error_message() { return strerror(errno); }
+Error last_error() { return static_cast<Error>(errno); }
+
+const char *error_message(Error error) { return strerror(static_cast<int>(error)); }
 
 void exit(int status) { _exit(status); }
 

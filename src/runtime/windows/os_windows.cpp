@@ -18,7 +18,7 @@ constexpr os::Handle file_slots = 8;
 HANDLE files[file_slots];
 
 // The Windows error code of the latest failed call.
-DWORD last_error;
+DWORD latest_error;
 
 HANDLE handle_of(os::Handle handle) {
   if (handle == os::standard_output) return GetStdHandle(STD_OUTPUT_HANDLE);
@@ -55,14 +55,14 @@ Handle open_for_reading(const char *name) {
   Handle slot = 0;
   while (slot < file_slots && files[slot] != nullptr) ++slot;
   if (slot == file_slots) {
-    last_error = ERROR_TOO_MANY_OPEN_FILES;
+    latest_error = ERROR_TOO_MANY_OPEN_FILES;
     return -1;
   }
   // Another program may have the library open, for writing too, as DOS's sharing allows.
   const HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    last_error = GetLastError();
+    latest_error = GetLastError();
     return -1;
   }
   files[slot] = file;
@@ -72,9 +72,9 @@ Handle open_for_reading(const char *name) {
 ptrdiff_t read(Handle handle, void *into, size_t size) {
   DWORD got = 0;
   if (ReadFile(handle_of(handle), into, transfer_size(size), &got, nullptr)) return got;
-  last_error = GetLastError();
+  latest_error = GetLastError();
   // A pipe whose writer has gone has ended, as the C runtime takes it.
-  return last_error == ERROR_BROKEN_PIPE ? 0 : -1;
+  return latest_error == ERROR_BROKEN_PIPE ? 0 : -1;
 }
 
 // No file is lent in place here: the stream reads.
@@ -92,10 +92,13 @@ ptrdiff_t write(Handle handle, const void *from, size_t size) {
   while (done < size) {
     DWORD wrote = 0;
     if (!WriteFile(target, bytes + done, transfer_size(size - done), &wrote, nullptr)) {
-      last_error = GetLastError();
+      latest_error = GetLastError();
       return -1;
     }
-    if (wrote == 0) return -1;
+    if (wrote == 0) {  // no room for a byte more
+      latest_error = ERROR_DISK_FULL;
+      return -1;
+    }
     done += wrote;
   }
   return static_cast<ptrdiff_t>(done);
@@ -110,8 +113,10 @@ void close(Handle handle) {
 
 bool is_character_device(Handle handle) { return GetFileType(handle_of(handle)) == FILE_TYPE_CHAR; }
 
-const char *last_error_message() {
-  switch (last_error) {
+Error last_error() { return latest_error; }
+
+const char *error_message(Error error) {
+  switch (error) {
   case ERROR_FILE_NOT_FOUND:
   case ERROR_PATH_NOT_FOUND:
     return "No such file or directory";
@@ -123,8 +128,13 @@ const char *last_error_message() {
   case ERROR_NOT_ENOUGH_MEMORY:
   case ERROR_OUTOFMEMORY:
     return "Not enough memory";
+  case ERROR_INVALID_HANDLE:
+    return "Bad file descriptor";
+  case ERROR_DISK_FULL:
+  case ERROR_HANDLE_DISK_FULL:
+    return "No space left on device";
   }
-  const char *message = system_message(last_error);
+  const char *message = system_message(error);
   return message != nullptr ? message : "Unknown error";
 }
 
