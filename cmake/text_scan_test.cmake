@@ -10,6 +10,6 @@ endif()
 add_executable(text_scan_test ${PROJECT_SOURCE_DIR}/tests/text_scan_test.cpp ${MARAVOX_SCAN_FORMS}
                ${scan_choice_test})
 target_include_directories(text_scan_test PRIVATE ${PROJECT_SOURCE_DIR}/src/runtime)
-target_link_libraries(text_scan_test PRIVATE maravox_runtime GTest::gtest_main)
+target_link_libraries(text_scan_test PRIVATE maravox_runtime maravox_test_main)
 gtest_discover_tests(text_scan_test)
 
