@@ -1,0 +1,45 @@
+"use strict";
+// A static server for the page's tests, on 127.0.0.1: it serves FOLDER under /a/folder/ (not at
+// the root, so that a path the page makes absolute is not found) and nothing else.
+const http = require("node:http");
+const fs = require("node:fs");
+const path = require("node:path");
+
+const types = {
+  ".html": "text/html; charset=utf-8",
+  ".css": "text/css",
+  ".js": "text/javascript",
+  ".wasm": "application/wasm",  // which WebAssembly's streaming compile insists on
+};
+const prefix = "/a/folder/";
+
+// Serves `folder`; resolves to { url, close() }, url being the page's own.
+function serve(folder) {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://127.0.0.1");
+    const name = url.pathname.startsWith(prefix)
+      ? decodeURIComponent(url.pathname.slice(prefix.length)) || "index.html"
+      : null;
+    const file = name && path.join(folder, name);
+    if (!file || path.relative(folder, file).startsWith("..") || !fs.existsSync(file) ||
+        !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      "Content-Type": types[path.extname(file)] || "application/octet-stream",
+      "Cache-Control": "no-store",
+    });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, "127.0.0.1", () => {
+      resolve({
+        url: `http://127.0.0.1:${server.address().port}${prefix}`,
+        close: () => new Promise((done) => server.close(done)),
+      });
+    });
+  });
+}
+
+module.exports = { serve };
