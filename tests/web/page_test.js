@@ -3,16 +3,15 @@
 // opens and on libraries the user hands in, is what the DOS build writes under Debian's DOSBox
 // for the same library, byte for byte; and the page fetches nothing from beyond 127.0.0.1.
 //
-// MARAVOX_WEB_DIR is the page's folder; MARAVOX_DOS_PROGRAM, DOSBOX_PROGRAM and DOSBOX_CONFIG
-// run the DOS build.
+// MARAVOX_WEB_DIR is the page's folder, MARAVOX_SAMPLE_LIBRARY the sample it should hold;
+// MARAVOX_DOS_PROGRAM, DOSBOX_PROGRAM and DOSBOX_CONFIG run the DOS build.
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { serve } = require("./server.js");
-const { launch, open, runText } = require("./browser.js");
+const { withTab, runText } = require("./browser.js");
 
 const env = (name) => {
   if (!process.env[name]) throw new Error(`${name} is not set`);
@@ -36,27 +35,18 @@ function dosOutput(library) {
   return fs.readFileSync(path.join(drive, "OUT.TXT"), "latin1");
 }
 
-async function withPage(body) {
-  const server = await serve(site);
-  const { browser, close } = await launch();
-  try {
-    await body(await open(browser, server.url));
-  } finally {
-    await close();
-    await server.close();
-  }
-}
-
 test("the sample runs as the page opens and again at the button, all from 127.0.0.1", () =>
-  withPage(async ({ page, requests, foreign }) => {
-    const sample = fs.readFileSync(path.join(site, "PATCHLIB.DAT"));
+  withTab(site, async (tab) => {
+    const { page, requests, foreign } = tab;
+    const sample = fs.readFileSync(env("MARAVOX_SAMPLE_LIBRARY"));
     const expected = dosOutput(sample);
     assert.match(expected, /^Program Started\.\r\n[^]*\r\nProgram ended\.\r\n/);
-    assert.equal(await runText(page, 1), expected);
+    assert.equal(await runText(tab, 1), expected);
     await page.click("#again");
-    assert.equal(await runText(page, 2), expected);
+    assert.equal(await runText(tab, 2), expected);
     assert.deepEqual(foreign, []);
-    // The worker's fetches were seen too.
+    assert.deepEqual(tab.failed, []);
+    // The emulator's files came through the interception too.
     for (const file of ["MARAVOX.COM", "PATCHLIB.DAT", "wdosbox.js", "wdosbox.wasm"])
       assert.ok(requests.some((url) => url.endsWith("/" + file)), `no request for ${file}`);
   }));
@@ -70,15 +60,16 @@ const libraries = [
 ];
 
 test("a library chosen, or dropped on the screen, runs as PATCHLIB.DAT", () =>
-  withPage(async ({ page, foreign }) => {
-    await runText(page, 1);  // the sample's run, before the user's
+  withTab(site, async (tab) => {
+    const { page, foreign } = tab;
+    await runText(tab, 1);  // the sample's run, before the user's
     const chooser = await page.$("#library");
     let run = 1;
     for (const [name, library] of libraries) {
       const file = path.join(work, `library ${run}.dat`);
       fs.writeFileSync(file, library);
       await chooser.uploadFile(file);
-      assert.equal(await runText(page, ++run), dosOutput(library), name);
+      assert.equal(await runText(tab, ++run), dosOutput(library), name);
     }
     // A drop, as the browser gives it: a DataTransfer holding the file.
     const dropped = libraries[1][1];
@@ -87,6 +78,6 @@ test("a library chosen, or dropped on the screen, runs as PATCHLIB.DAT", () =>
       files.items.add(new File([new Uint8Array(bytes)], "dropped.dat"));
       screen.dispatchEvent(new DragEvent("drop", { dataTransfer: files, bubbles: true }));
     }, [...dropped]);
-    assert.equal(await runText(page, ++run), dosOutput(dropped), "dropped");
+    assert.equal(await runText(tab, ++run), dosOutput(dropped), "dropped");
     assert.deepEqual(foreign, []);
   }));

@@ -1,6 +1,8 @@
 "use strict";
 // A static server for the page's tests, on 127.0.0.1: it serves FOLDER under /a/folder/ (not at
-// the root, so that a path the page makes absolute is not found) and nothing else.
+// the root, so that a path the page makes absolute is not found) and nothing else. It is the
+// browser's proxy too, and refuses every request for anywhere else: Debian's chromium asks
+// Google's services for the time, accounts and extension updates whatever its flags say.
 const http = require("node:http");
 const fs = require("node:fs");
 const path = require("node:path");
@@ -13,9 +15,14 @@ const types = {
 };
 const prefix = "/a/folder/";
 
-// Serves `folder`; resolves to { url, close() }, url being the page's own.
+// Serves `folder`; resolves to { url, proxy, close() }: the page's URL and the address to give
+// the browser as its proxy.
 function serve(folder) {
   const server = http.createServer((request, response) => {
+    if (!request.url.startsWith("/")) {  // an absolute URL: a request for another host
+      response.writeHead(403).end();
+      return;
+    }
     const url = new URL(request.url, "http://127.0.0.1");
     const name = url.pathname.startsWith(prefix)
       ? decodeURIComponent(url.pathname.slice(prefix.length)) || "index.html"
@@ -32,10 +39,15 @@ function serve(folder) {
     });
     fs.createReadStream(file).pipe(response);
   });
+  server.on("connect", (request, socket) => {  // a tunnel, for https or a WebSocket
+    socket.end("HTTP/1.1 403 Forbidden\r\n\r\n");
+  });
   return new Promise((resolve) => {
     server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
       resolve({
-        url: `http://127.0.0.1:${server.address().port}${prefix}`,
+        url: `http://127.0.0.1:${port}${prefix}`,
+        proxy: `127.0.0.1:${port}`,
         close: () => new Promise((done) => server.close(done)),
       });
     });
