@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                "' | cpio --quiet -i --to-stdout ./usr/share/doc/maravox/examples/patchlib.dat"},
         Sample{"dos", "unzip -p '" MARAVOX_DOS_ZIP "' DOC/MARAVOX/PATCHLIB.DAT"},
         Sample{"win64", "unzip -p '" MARAVOX_WIN64_ZIP "' patchlib.dat"},
-        Sample{"web", "unzip -p '" MARAVOX_WEB_ZIP "' maravox-" MARAVOX_VERSION
-                      "-web/PATCHLIB.DAT"}),
+        Sample{"web",
+               "unzip -p '" MARAVOX_WEB_ZIP "' maravox-" MARAVOX_VERSION "-web/PATCHLIB.DAT"}),
     [](const testing::TestParamInfo<Sample> &info) { return info.param.package; });
 
 }  // namespace

@@ -37,11 +37,12 @@ TEST(Reproducible, PackagesAndProgramsBuildAgainByteForByteFromACleanCopy) {
   // The sources as they are, committed or not, with the git history that gives the time and
   // the source tarball, and the npm packages that the page takes its emulator from; files
   // written now, with the modes that a umask of 077 gives.
-  const std::string copying =
-      "cd '" MARAVOX_SOURCE_DIR "' && { git ls-files -z -c -o --exclude-standard; "
-      "printf '.git\\0node_modules\\0'; } | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | "
-      "(umask 077 && tar -xf - --no-same-permissions --touch -C '" +
-      copy + "')";
+  const std::string copying = "cd '" MARAVOX_SOURCE_DIR
+                              "' && { git ls-files -z -c -o --exclude-standard; "
+                              "printf '.git\\0node_modules\\0'; } | "
+                              "tar --null -T - --ignore-failed-read -cf - 2>/dev/null | "
+                              "(umask 077 && tar -xf - --no-same-permissions --touch -C '" +
+                              copy + "')";
   ASSERT_EQ(shell::run(copying).status, 0);
 
   const shell::Result build =
