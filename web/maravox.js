@@ -50,9 +50,11 @@ const program = fetched("MARAVOX.COM");
 let running = null;  // the emulator of the latest run
 let runs = 0;        // events of an older run are ignored
 
-function draw(context, width, height, rgb) {
+// Draws a frame that the emulator gives as RGBA, or as RGB.
+function draw(context, width, height, rgb, rgba) {
   const image = context.createImageData(width, height);
-  for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
+  if (rgba) image.data.set(rgba);
+  else for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
     image.data[to] = rgb[from];
     image.data[to + 1] = rgb[from + 1];
     image.data[to + 2] = rgb[from + 2];
@@ -86,7 +88,7 @@ async function run(name, library) {
       [width, height] = [screen.width, screen.height] = [w, h];
     });
     ci.events().onFrame((rgb, rgba) => {
-      if (id === runs && rgb && width) draw(context, width, height, rgb);
+      if (id === runs && (rgb || rgba) && width) draw(context, width, height, rgb, rgba);
     });
     ci.events().onStdout((line) => {
       if (id !== runs) return;

@@ -42,6 +42,20 @@ test("the sample runs as the page opens and again at the button, all from 127.0.
     const expected = dosOutput(sample);
     assert.match(expected, /^Program Started\.\r\n[^]*\r\nProgram ended\.\r\n/);
     assert.equal(await runText(tab, 1), expected);
+    // The screen shows text, and none of the blue of DOSBox's welcome box.
+    const screen = () => {
+      const canvas = document.getElementById("screen");
+      const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      let lit = 0, blue = 0;
+      for (let i = 0; i < pixels.length; i += 4) {
+        if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 0) lit++;
+        if (pixels[i + 2] > 100 && pixels[i] < 60 && pixels[i + 1] < 60) blue++;
+      }
+      return { lit, blue };
+    };
+    await page.waitForFunction(`(${screen})().lit > 5000`, { timeout: 5000 }).catch(() => {});
+    const { lit, blue } = await page.evaluate(screen);
+    assert.ok(lit > 5000 && blue === 0, `screen: ${lit} pixels lit, ${blue} blue`);
     await page.click("#again");
     assert.equal(await runText(tab, 2), expected);
     assert.deepEqual(foreign, []);
