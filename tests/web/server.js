@@ -40,6 +40,7 @@ function serve(folder) {
     fs.createReadStream(file).pipe(response);
   });
   server.on("connect", (request, socket) => {  // a tunnel, for https or a WebSocket
+    socket.on("error", () => {});  // the browser may drop it first
     socket.end("HTTP/1.1 403 Forbidden\r\n\r\n");
   });
   return new Promise((resolve) => {
