@@ -6,16 +6,20 @@ set(MARAVOX_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 set(emulators_dir ${PROJECT_SOURCE_DIR}/node_modules/emulators)
 file(READ ${PROJECT_SOURCE_DIR}/package.json package_json)
 string(JSON MARAVOX_EMULATORS_VERSION GET "${package_json}" dependencies emulators)
-configure_file(web/NOTICE.in ${MARAVOX_WEB_DIR}/NOTICE @ONLY)
+set(notice ${CMAKE_BINARY_DIR}/web-notice/NOTICE)
+configure_file(web/NOTICE.in ${notice} @ONLY)
 
 set(emulator_files ${emulators_dir}/dist/emulators.js ${emulators_dir}/dist/wdosbox.js
     ${emulators_dir}/dist/wdosbox.wasm)
 set(page_files ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/page.css
     ${PROJECT_SOURCE_DIR}/web/maravox.js)
+# Written afresh each time, so that the folder holds nothing that an older build left.
 add_custom_target(web
   COMMAND sh -c "test -f '${emulators_dir}/dist/wdosbox.wasm' || { echo 'node_modules has no \
 emulators ${MARAVOX_EMULATORS_VERSION}: run scripts/install-deps' >&2; exit 1; }"
-  COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${emulator_files} ${MARAVOX_WEB_DIR}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${MARAVOX_WEB_DIR}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${MARAVOX_WEB_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${emulator_files} ${notice} ${MARAVOX_WEB_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${emulators_dir}/LICENSE ${MARAVOX_WEB_DIR}/GPL-2.0.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${MARAVOX_WEB_DIR}/LICENSE
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/MARAVOX.COM ${MARAVOX_WEB_DIR}/MARAVOX.COM
