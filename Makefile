@@ -8,7 +8,7 @@ PREFIX ?= /usr/local
 export CXX = clang++
 
 .PHONY: all run test sanitize dos dosbox windows wine arm64 bench fuzz install package dist clean \
-	FORCE
+	web FORCE
 FUZZ_SECONDS ?= 300
 
 all: $(BUILD)/maravox
@@ -75,6 +75,12 @@ dosbox: dos
 	cp $(BUILD)/MARAVOX.COM $(BUILD)/dosbox-drive/
 	cp examples/patchlib.dat $(BUILD)/dosbox-drive/PATCHLIB.DAT
 	dosbox -c "mount c $(abspath $(BUILD)/dosbox-drive)" -c "c:" -c "MARAVOX"
+
+# The browser page, $(BUILD)/web: serve it with `python3 -m http.server -d $(BUILD)/web`.
+# Configures again first, as `package` does.
+web: $(BUILD)/Makefile
+	cmake -S . -B $(BUILD) > /dev/null
+	cmake --build $(BUILD) --target web
 
 # The Windows program, build/maravox.exe.
 windows: $(BUILD)/Makefile

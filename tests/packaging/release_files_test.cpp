@@ -28,7 +28,8 @@ TEST(Checksums, Sha256sumChecksEveryPackage) {
   for (const auto &entry : std::filesystem::directory_iterator(packages))
     if (entry.path().filename() != "SHA256SUMS") written.insert(entry.path().filename());
   EXPECT_EQ(listed, written);
-  EXPECT_EQ(written.size(), 7u);  // .deb, .rpm, two zips, two static tarballs, the sources
+  // .deb, .rpm, the DOS, Windows and web zips, two static tarballs, the sources
+  EXPECT_EQ(written.size(), 8u);
 }
 
 struct Sample {
@@ -55,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                "rpm2cpio '" MARAVOX_RPM
                "' | cpio --quiet -i --to-stdout ./usr/share/doc/maravox/examples/patchlib.dat"},
         Sample{"dos", "unzip -p '" MARAVOX_DOS_ZIP "' DOC/MARAVOX/PATCHLIB.DAT"},
-        Sample{"win64", "unzip -p '" MARAVOX_WIN64_ZIP "' patchlib.dat"}),
+        Sample{"win64", "unzip -p '" MARAVOX_WIN64_ZIP "' patchlib.dat"},
+        Sample{"web",
+               "unzip -p '" MARAVOX_WEB_ZIP "' maravox-" MARAVOX_VERSION "-web/PATCHLIB.DAT"}),
     [](const testing::TestParamInfo<Sample> &info) { return info.param.package; });
 
 struct Archive {

@@ -31,7 +31,7 @@ const std::string own_make =
 std::string copy_sources(const std::string &to, bool history) {
   return "mkdir -p '" + to +
          "' && cd '" MARAVOX_SOURCE_DIR "' && { git ls-files -z -c -o --exclude-standard; " +
-         (history ? "printf '.git\\0'; " : "") +
+         (history ? "printf '.git\\0'; " : "") + "printf 'node_modules\\0'; " +
          "} | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | "
          "(umask 077 && tar -xf - --no-same-permissions --touch -C '" +
          to + "')";

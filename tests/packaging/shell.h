@@ -25,7 +25,8 @@ extern const std::string own_make;
 
 // A command that copies the sources as they are, committed or not, into the folder `to`,
 // every file written now with the modes that a umask of 077 gives; with `history`, git's
-// history too, which gives the build its time and the source tarball.
+// history too, which gives the build its time and the source tarball. The npm packages that
+// the web page takes its emulator from come along, since a copy cannot fetch them.
 std::string copy_sources(const std::string &to, bool history);
 
 // One member of a tar or zip archive.
