@@ -4,8 +4,11 @@ SANITIZE_BUILD ?= build-sanitize
 ARM64_BUILD ?= build-arm64
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
-# clang's vectorizer does best on the library scan; the fuzzer needs clang too.
+# clang's vectorizer does best on the library scan; the fuzzer needs clang too. A compiler
+# named in the environment or on the command line comes first.
+ifeq ($(origin CXX),default)
 export CXX = clang++
+endif
 
 .PHONY: all run test sanitize dos dosbox windows wine arm64 bench fuzz install package dist clean \
 	FORCE

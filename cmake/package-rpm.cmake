@@ -46,6 +46,6 @@ add_custom_target(rpm_package
   COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_CPACK_COMMAND}
           --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -G RPM
   COMMENT "Writing ${MARAVOX_RPM}" VERBATIM)
-add_dependencies(rpm_package maravox dos)
+add_dependencies(rpm_package programs)
 add_dependencies(packages rpm_package)
 list(APPEND MARAVOX_PACKAGE_FILES ${rpm_name})

@@ -20,8 +20,11 @@ if(CMAKE_CROSSCOMPILING)
   return()
 endif()
 
-set(static_programs ${CMAKE_SYSTEM_PROCESSOR} $<TARGET_FILE:maravox_static> maravox_static
-    aarch64 ${CMAKE_BINARY_DIR}/static-aarch64/maravox_static static_aarch64_program)
+set(static_programs ${CMAKE_SYSTEM_PROCESSOR} $<TARGET_FILE:maravox_static> maravox_static)
+if(MARAVOX_ARM64)  # else no arm64 package, and its tests fail
+  list(APPEND static_programs aarch64 ${CMAKE_BINARY_DIR}/static-aarch64/maravox_static
+       static_aarch64_program)
+endif()
 
 # The arm64 program, from the cross build (configured again each time, as it is cheap).
 set(cross_build ${CMAKE_BINARY_DIR}/static-aarch64)

@@ -3,6 +3,9 @@
 
 set(MARAVOX_WIN64_ZIP ${MARAVOX_PACKAGES_DIR}/maravox-${PROJECT_VERSION}-win64.zip)
 set(stage ${CMAKE_BINARY_DIR}/win64-package)
+if(NOT MARAVOX_WINDOWS)
+  return()  # no Windows program, no package: its tests fail
+endif()
 
 configure_file(packaging/windows/README.TXT ${stage}/README.TXT @ONLY NEWLINE_STYLE WIN32)
 configure_file(LICENSE ${stage}/LICENSE.TXT @ONLY NEWLINE_STYLE WIN32)
