@@ -35,10 +35,12 @@ TEST(Reproducible, PackagesAndProgramsBuildAgainByteForByteFromACleanCopy) {
   const std::string copy = work.path() + "/another/folder/maravox";
   fs::create_directories(copy);
   // The sources as they are, committed or not, with the git history that gives the time and
-  // the source tarball; files written now, with the modes that a umask of 077 gives.
+  // the source tarball, or else the files that a source tarball's tree lists; files written
+  // now, with the modes that a umask of 077 gives.
   const std::string copying =
-      "cd '" MARAVOX_SOURCE_DIR "' && { git ls-files -z -c -o --exclude-standard; "
-      "printf '.git\\0'; } | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | "
+      "cd '" MARAVOX_SOURCE_DIR "' && if [ -e .git ]; then git ls-files -z -c -o "
+      "--exclude-standard; printf '.git\\0'; else tr '\\n' '\\0' < source-files; fi | "
+      "tar --null -T - --ignore-failed-read -cf - 2>/dev/null | "
       "(umask 077 && tar -xf - --no-same-permissions --touch -C '" +
       copy + "')";
   ASSERT_EQ(shell::run(copying).status, 0);
