@@ -1,6 +1,6 @@
 # Static Linux programs, maravox-<version>-<arch>-linux.tar.gz for x86-64 and for arm64, each
-# with the program, its manual page, README and LICENSE in a folder of the same name: a
-# program that runs on any Linux of its processor, with no libraries to install.
+# with the program, its manual page, README, LICENSE and the sample library in a folder of the
+# same name: a program that runs on any Linux of its processor, with no libraries to install.
 #
 # maravox_static is the program linked static-pie, stripped. It keeps the Debian package's
 # hardening: the same objects (stack protector, fortified calls), position-independent,
@@ -48,7 +48,8 @@ while(static_programs)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/${name} ${MARAVOX_PACKAGES_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy ${program} ${stage}/${name}/maravox
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/maravox.1
-            ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${stage}/${name}
+            ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+            ${PROJECT_SOURCE_DIR}/examples/patchlib.dat ${stage}/${name}
     COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_COMMAND} -DOUTPUT=${tarball} -DFOLDER=${stage}
             -DNAME=${name} -P ${PROJECT_SOURCE_DIR}/cmake/tarball.cmake
     BYPRODUCTS ${tarball}

@@ -53,7 +53,12 @@ INSTANTIATE_TEST_SUITE_P(
                "rpm2cpio '" MARAVOX_RPM
                "' | cpio --quiet -i --to-stdout ./usr/share/doc/maravox/examples/patchlib.dat"},
         Sample{"dos", "unzip -p '" MARAVOX_DOS_ZIP "' DOC/MARAVOX/PATCHLIB.DAT"},
-        Sample{"win64", "unzip -p '" MARAVOX_WIN64_ZIP "' patchlib.dat"}),
-    [](const testing::TestParamInfo<Sample> &info) { return info.param.package; });
+        Sample{"win64",
+               "unzip -p '" MARAVOX_WIN64_ZIP "' maravox-" MARAVOX_VERSION "-win64/patchlib.dat"},
+        Sample{"static_x86_64", "tar -xzOf '" MARAVOX_STATIC_X86_64 "' maravox-" MARAVOX_VERSION
+                                "-x86_64-linux/patchlib.dat"},
+        Sample{"static_aarch64", "tar -xzOf '" MARAVOX_STATIC_AARCH64 "' maravox-" MARAVOX_VERSION
+                                 "-aarch64-linux/patchlib.dat"}),
+    [](const testing::TestParamInfo<Sample> &sample) { return sample.param.package; });
 
 }  // namespace
