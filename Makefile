@@ -50,13 +50,16 @@ dist: $(BUILD)/Makefile
 	cmake --build $(BUILD) --target source_package
 
 # Every test, on the release build and again under AddressSanitizer and UBSan, where a short
-# fuzz run joins them.
+# fuzz run joins them. What the tests need is installed first, and the build configured again,
+# so that a build folder that `make run` left gets every build that the tools allow.
+# CTEST_ARGS goes to ctest, such as `CTEST_ARGS='-E NAME'`.
 test:
 	scripts/install-deps
-	$(MAKE) package sanitize
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(MAKE) sanitize
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARAVOX_SANITIZE=ON

@@ -24,6 +24,14 @@ std::set<std::string> lines(const std::string &text) {
   return all;
 }
 
+Unpacked::Unpacked(const std::string &tarball, const std::string &root) : root_(root) {
+  ok_ = run("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "' && tar -xzf '" + tarball +
+            "' -C '" + root_ + "'")
+            .status == 0;
+}
+
+Unpacked::~Unpacked() { run("rm -rf '" + root_ + "'"); }
+
 std::string dos_text_fault(const std::string &text) {
   if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)
     return "does not end with CR LF";
