@@ -1,5 +1,6 @@
 # Thin front end over CMake. `make run` and `make test` do all the set-up.
 BUILD ?= build
+BUILD_TYPE ?= Release
 SANITIZE_BUILD ?= build-sanitize
 ARM64_BUILD ?= build-arm64
 JOBS ?= $(shell nproc)
@@ -17,7 +18,7 @@ FUZZ_SECONDS ?= 300
 all: $(BUILD)/maravox
 
 $(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
 $(BUILD)/maravox: $(BUILD)/Makefile FORCE
 	cmake --build $(BUILD) -j $(JOBS) --target maravox
@@ -55,7 +56,7 @@ dist: $(BUILD)/Makefile
 # CTEST_ARGS goes to ctest, such as `CTEST_ARGS='-E NAME'`.
 test:
 	scripts/install-deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	$(MAKE) sanitize
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)

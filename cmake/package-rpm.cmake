@@ -20,9 +20,10 @@ find_program(MARAVOX_RPMBUILD rpmbuild)
 if(NOT MARAVOX_RPMBUILD)
   set(MARAVOX_RPMBUILD rpmbuild)  # fails when the package is made, not when it is configured
 endif()
-# A make of its own: the outer one's job server does not reach a custom command. Under a
-# umask of 022, as the packages' own files.
+# A make of its own: the outer one's job server does not reach a custom command. With this
+# build's compiler and flags, under a umask of 022, as the packages' own files.
 set(rpmbuild ${MARAVOX_REPRODUCIBLE_ENV} --unset=MAKEFLAGS --unset=MFLAGS
+    CXX=${CMAKE_CXX_COMPILER} "CXXFLAGS=${CMAKE_CXX_FLAGS}" "LDFLAGS=${CMAKE_EXE_LINKER_FLAGS}"
     sh -c "umask 022 && exec \"$@\"" sh ${MARAVOX_RPMBUILD} --quiet --nodeps
     --define "_topdir ${MARAVOX_RPMBUILD_DIR}"
     --define "_buildhost reproducible"

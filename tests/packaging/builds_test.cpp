@@ -50,7 +50,8 @@ TEST(FreshMachine, MakeRunShowsTheWholeRunWithoutCrossToolchainsOrEmulators) {
 }
 
 // As a distribution builds it: CXX, CXXFLAGS and LDFLAGS from the environment reach the
-// compile and link lines, and a fortify level in CXXFLAGS is not lowered.
+// compile and link lines, a fortify level in CXXFLAGS is not lowered, and g++ links in the
+// helpers it calls.
 TEST(DistributionBuild, TakesCxxCxxflagsAndLdflagsFromTheEnvironment) {
   const Unpacked copy("distribution-build");
   ASSERT_TRUE(copy.ok());
@@ -72,6 +73,9 @@ TEST(DistributionBuild, TakesCxxCxxflagsAndLdflagsFromTheEnvironment) {
   EXPECT_EQ(compile.find("_FORTIFY_SOURCE=2"), std::string::npos) << compile;
   EXPECT_EQ(link.rfind("/usr/bin/g++ ", 0), 0u) << link;
   EXPECT_NE(link.find("-Wl,-z,noexecstack"), std::string::npos) << link;
+  // Built by g++ too, the program needs the C library alone.
+  EXPECT_EQ(shell::run("readelf -d '" + copy.source() + "/build/maravox' | grep NEEDED").out,
+            " 0x0000000000000001 (NEEDED)             Shared library: [libc.so.6]\n");
 }
 
 // On a system without dpkg and apt-get, scripts/install-deps names them and fails, rather

@@ -44,11 +44,15 @@ TEST(Reproducible, PackagesAndProgramsBuildAgainByteForByteFromACleanCopy) {
       "(umask 077 && tar -xf - --no-same-permissions --touch -C '" +
       copy + "')";
   ASSERT_EQ(shell::run(copying).status, 0);
+  // Configured as this build was, with its compiler, flags and build type.
+  const std::string same_build =
+      "CXX='" MARAVOX_CXX "' CXXFLAGS='" MARAVOX_CXXFLAGS "' LDFLAGS='" MARAVOX_LDFLAGS
+      "' BUILD_TYPE='" MARAVOX_BUILD_TYPE "' ";
 
   const shell::Result build =
       shell::run("cd '" + copy + "' && umask 077 && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL " +
-                 "-u SOURCE_DATE_EPOCH TZ=Pacific/Chatham make package JOBS=4 > build.log 2>&1 " +
-                 "|| cat build.log");
+                 "-u SOURCE_DATE_EPOCH TZ=Pacific/Chatham " + same_build + "make package JOBS=4 " +
+                 "> build.log 2>&1 " + "|| cat build.log");
   ASSERT_EQ(build.status, 0);
   ASSERT_EQ(build.out, "") << build.out;
 
