@@ -34,7 +34,7 @@ run:
 
 # Installs into $(DESTDIR)$(PREFIX), as `cmake --install $(BUILD) --prefix PREFIX` does.
 install: $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS) --target maravox dos
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
 
 # The packages (Debian, RPM, DOS, Windows, static Linux programs, the source tarball) and
