@@ -1,11 +1,15 @@
 # Thin front end over CMake. `make run` and `make test` do all the set-up.
 BUILD ?= build
+BUILD_TYPE ?= Release
 SANITIZE_BUILD ?= build-sanitize
 ARM64_BUILD ?= build-arm64
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
-# clang's vectorizer does best on the library scan; the fuzzer needs clang too.
+# clang's vectorizer does best on the library scan; the fuzzer needs clang too. A compiler
+# named in the environment or on the command line comes first.
+ifeq ($(origin CXX),default)
 export CXX = clang++
+endif
 
 .PHONY: all run test sanitize dos dosbox windows wine arm64 bench fuzz install package dist clean \
 	web FORCE
@@ -14,7 +18,7 @@ FUZZ_SECONDS ?= 300
 all: $(BUILD)/maravox
 
 $(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
 $(BUILD)/maravox: $(BUILD)/Makefile FORCE
 	cmake --build $(BUILD) -j $(JOBS) --target maravox
@@ -30,7 +34,7 @@ run:
 
 # Installs into $(DESTDIR)$(PREFIX), as `cmake --install $(BUILD) --prefix PREFIX` does.
 install: $(BUILD)/Makefile
-	cmake --build $(BUILD) -j $(JOBS) --target maravox dos
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
 
 # The packages (Debian, RPM, DOS, Windows, static Linux programs, the source tarball) and
@@ -47,13 +51,16 @@ dist: $(BUILD)/Makefile
 	cmake --build $(BUILD) --target source_package
 
 # Every test, on the release build and again under AddressSanitizer and UBSan, where a short
-# fuzz run joins them.
+# fuzz run joins them. What the tests need is installed first, and the build configured again,
+# so that a build folder that `make run` left gets every build that the tools allow.
+# CTEST_ARGS goes to ctest, such as `CTEST_ARGS='-E NAME'`.
 test:
 	scripts/install-deps
-	$(MAKE) package sanitize
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	$(MAKE) sanitize
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+	cd $(SANITIZE_BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARAVOX_SANITIZE=ON

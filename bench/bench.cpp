@@ -283,10 +283,10 @@ int main(int argc, char **argv) {
   {  // the floor's mapping holds the pages in the cache: it goes before the cold runs
     const Floor floor_scan(library);  // scanned in turns with the runs, under the same load
     // Runs on a library start with none of it in the processor's caches.
-    const auto from_memory = [](const std::vector<std::string> &argv, const fs::path &folder,
+    const auto from_memory = [](const std::vector<std::string> &command, const fs::path &folder,
                                 const fs::path &out) {
       clear_processor_caches();
-      return run(argv, folder, out);
+      return run(command, folder, out);
     };
     for (int round = 0; round < rounds; ++round) {
       start_cat.push_back(run({"cat", "patchlib.dat"}, empty, "/dev/null"));

@@ -3,7 +3,9 @@
 # the unit tests of the scan, the library stream (on the scripted OS and on mapped views of
 # real files, cut short under them too) and the console. In the release build only:
 # the sanitizers do not change the cross-built programs.
-if(NOT MARAVOX_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
+if(NOT MARAVOX_SANITIZE AND NOT CMAKE_CROSSCOMPILING AND NOT MARAVOX_ARM64)
+  maravox_unconfigured_test(arm64 aarch64-linux-gnu-g++)
+elseif(NOT MARAVOX_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   set(arm64_build ${CMAKE_BINARY_DIR}/arm64)
   set(arm64_units text_scan_test text_file_test console_test posix_views_test)
   add_custom_target(arm64_program ALL

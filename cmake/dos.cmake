@@ -1,9 +1,15 @@
 # Real-mode DOS .COM programs, built with clang in 16-bit freestanding mode from the same
-# sources as the Linux program, on the DOS back end.
+# sources as the Linux program, on the DOS back end. Built only where clang and binutils are
+# found (MARAVOX_DOS); where they are not, a test says so and fails.
 
-find_program(MARAVOX_DOS_CXX NAMES clang++ clang++-14 REQUIRED)
-find_program(MARAVOX_DOS_LD NAMES ld.bfd ld REQUIRED)
-find_program(MARAVOX_DOS_OBJCOPY NAMES objcopy REQUIRED)
+find_program(MARAVOX_DOS_CXX NAMES clang++ clang++-14)
+find_program(MARAVOX_DOS_LD NAMES ld.bfd ld)
+find_program(MARAVOX_DOS_OBJCOPY NAMES objcopy)
+if(MARAVOX_DOS_CXX AND MARAVOX_DOS_LD AND MARAVOX_DOS_OBJCOPY)
+  set(MARAVOX_DOS ON)
+else()
+  set(MARAVOX_DOS OFF)
+endif()
 
 set(MARAVOX_DOS_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic
     -fno-asynchronous-unwind-tables -fno-stack-protector -nostdlib -Os -std=c++17

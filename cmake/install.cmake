@@ -18,8 +18,10 @@ install(CODE "
     execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/maravox\")
   endif()" COMPONENT program)
-install(FILES ${CMAKE_BINARY_DIR}/MARAVOX.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/maravox
-        COMPONENT program)
+if(MARAVOX_DOS)
+  install(FILES ${CMAKE_BINARY_DIR}/MARAVOX.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/maravox
+          COMPONENT program)
+endif()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 # The sample library, for a first run: `cd share/doc/maravox/examples && maravox`.
 install(FILES examples/patchlib.dat DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples

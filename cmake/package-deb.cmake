@@ -58,6 +58,6 @@ add_custom_target(deb_package
           -DWORK=${CMAKE_BINARY_DIR}/deb-rebuild -P ${PROJECT_SOURCE_DIR}/cmake/rebuild-deb.cmake
   DEPENDS ${gzipped}
   COMMENT "Writing ${MARAVOX_DEB}" VERBATIM)
-add_dependencies(deb_package maravox dos)
+add_dependencies(deb_package programs)
 add_dependencies(packages deb_package)
 list(APPEND MARAVOX_PACKAGE_FILES ${deb_name})

@@ -5,6 +5,9 @@
 
 set(MARAVOX_DOS_ZIP ${MARAVOX_PACKAGES_DIR}/maravox.zip)
 set(stage ${CMAKE_BINARY_DIR}/dos-package)
+if(NOT MARAVOX_DOS)
+  return()  # no DOS program, no package: its tests fail
+endif()
 
 configure_file(packaging/dos/MARAVOX.LSM.in ${stage}/APPINFO/MARAVOX.LSM @ONLY NEWLINE_STYLE DOS)
 configure_file(packaging/dos/README.TXT ${stage}/DOC/MARAVOX/README.TXT @ONLY NEWLINE_STYLE DOS)

@@ -1,9 +1,9 @@
 # The source tarball, maravox-<version>.tar.gz (`make dist`): the tree of the commit checked
-# out, with the commit's time for a build from it. A tree that is not a git checkout, such as
-# the tarball's own, makes none.
+# out, with the commit's time for a build from it and the list of its files; the tarball's
+# own tree writes the same tarball again (cmake/source-tarball.cmake).
 
 set(MARAVOX_SOURCE_TARBALL ${MARAVOX_PACKAGES_DIR}/maravox-${PROJECT_VERSION}.tar.gz)
-if(NOT EXISTS ${PROJECT_SOURCE_DIR}/.git OR CMAKE_CROSSCOMPILING)
+if(CMAKE_CROSSCOMPILING)
   return()
 endif()
 add_custom_target(source_package

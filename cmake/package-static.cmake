@@ -1,6 +1,6 @@
 # Static Linux programs, maravox-<version>-<arch>-linux.tar.gz for x86-64 and for arm64, each
-# with the program, its manual page, README and LICENSE in a folder of the same name: a
-# program that runs on any Linux of its processor, with no libraries to install.
+# with the program, its manual page, README, LICENSE and the sample library in a folder of the
+# same name: a program that runs on any Linux of its processor, with no libraries to install.
 #
 # maravox_static is the program linked static-pie, stripped. It keeps the Debian package's
 # hardening: the same objects (stack protector, fortified calls), position-independent,
@@ -20,8 +20,11 @@ if(CMAKE_CROSSCOMPILING)
   return()
 endif()
 
-set(static_programs ${CMAKE_SYSTEM_PROCESSOR} $<TARGET_FILE:maravox_static> maravox_static
-    aarch64 ${CMAKE_BINARY_DIR}/static-aarch64/maravox_static static_aarch64_program)
+set(static_programs ${CMAKE_SYSTEM_PROCESSOR} $<TARGET_FILE:maravox_static> maravox_static)
+if(MARAVOX_ARM64)  # else no arm64 package, and its tests fail
+  list(APPEND static_programs aarch64 ${CMAKE_BINARY_DIR}/static-aarch64/maravox_static
+       static_aarch64_program)
+endif()
 
 # The arm64 program, from the cross build (configured again each time, as it is cheap).
 set(cross_build ${CMAKE_BINARY_DIR}/static-aarch64)
@@ -45,7 +48,8 @@ while(static_programs)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/${name} ${MARAVOX_PACKAGES_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy ${program} ${stage}/${name}/maravox
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/maravox.1
-            ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${stage}/${name}
+            ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+            ${PROJECT_SOURCE_DIR}/examples/patchlib.dat ${stage}/${name}
     COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_COMMAND} -DOUTPUT=${tarball} -DFOLDER=${stage}
             -DNAME=${name} -P ${PROJECT_SOURCE_DIR}/cmake/tarball.cmake
     BYPRODUCTS ${tarball}

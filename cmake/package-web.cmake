@@ -4,6 +4,9 @@
 set(MARAVOX_WEB_ZIP ${MARAVOX_PACKAGES_DIR}/maravox-${PROJECT_VERSION}-web.zip)
 set(stage ${CMAKE_BINARY_DIR}/web-package)
 set(folder maravox-${PROJECT_VERSION}-web)
+if(NOT MARAVOX_DOS)
+  return()  # no DOS program, no page: its tests fail
+endif()
 
 file(MAKE_DIRECTORY ${stage})
 add_custom_target(web_package

@@ -23,7 +23,7 @@ set(MARAVOX_NORMAL_MODES -R u+rwX,go=rX)
 set(MARAVOX_ZIP_NORMALISE ${MARAVOX_REPRODUCIBLE_ENV} strip-nondeterminism --type zip
     --timestamp ${MARAVOX_SOURCE_DATE_EPOCH})
 
-# What the Debian package and the RPM share; CPack runs once for each.
+# The Debian package, which CPack makes.
 set(CPACK_PACKAGE_NAME maravox)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${MARAVOX_MAINTAINER}")
@@ -37,18 +37,17 @@ reports that the Tonelark card was not found. It examines no hardware.")
 set(MARAVOX_DESCRIPTION_DOS "The DOS build of the same program, MARAVOX.COM, comes with it for DOSBox.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-# Each generator's components: cmake/cpack-components.cmake.
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-components.cmake)
+set(CPACK_COMPONENTS_ALL program debian)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack-normalise.cmake)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/cpack)  # CPack's own work
 set(CPACK_OUTPUT_FILE_PREFIX ${MARAVOX_PACKAGES_DIR})
 
 include(cmake/package-deb.cmake)
-include(cmake/package-rpm.cmake)
 include(CPack)
 include(cmake/package-dos.cmake)
 include(cmake/package-win64.cmake)
 include(cmake/package-static.cmake)
 include(cmake/package-source.cmake)
+include(cmake/package-rpm.cmake)  # from the source tarball
 include(cmake/package-web.cmake)
 include(cmake/package-checksums.cmake)

@@ -1,8 +1,14 @@
 # Native Windows console programs, cross-compiled with mingw-w64 from the same sources as the
-# Linux program, on the Win32 back end: kernel32 alone, no C or C++ runtime.
+# Linux program, on the Win32 back end: kernel32 alone, no C or C++ runtime. Built only where
+# mingw-w64 is found (MARAVOX_WINDOWS); where it is not, a test says so and fails.
 
-find_program(MARAVOX_WINDOWS_CXX NAMES x86_64-w64-mingw32-g++ REQUIRED)
-find_program(MARAVOX_WINDOWS_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+find_program(MARAVOX_WINDOWS_CXX NAMES x86_64-w64-mingw32-g++)
+find_program(MARAVOX_WINDOWS_OBJDUMP NAMES x86_64-w64-mingw32-objdump)
+if(NOT MARAVOX_WINDOWS_CXX OR NOT MARAVOX_WINDOWS_OBJDUMP OR NOT MARAVOX_EMULATOR_TESTS)
+  set(MARAVOX_WINDOWS OFF)
+  return()
+endif()
+set(MARAVOX_WINDOWS ON)
 # Wine's 64-bit loader and its server are not on PATH in Debian. Without them running the
 # program fails, rather than nothing being run.
 find_program(MARAVOX_WINE NAMES wine64 wine PATHS /usr/lib/wine)

@@ -245,7 +245,9 @@ TEST(HardCases, RunsWithAStandardStreamClosedAtStart) {
     EXPECT_EQ(outcome.out, c.out) << c.name;
     EXPECT_EQ(outcome.err, c.err) << c.name;
     EXPECT_EQ(outcome.status, c.status) << c.name;
-    if (c.library_there) EXPECT_TRUE(program::read_file(path) == library) << c.name;
+    if (c.library_there) {
+      EXPECT_TRUE(program::read_file(path) == library) << c.name;
+    }
   }
 }
 

@@ -46,7 +46,7 @@ TEST(MakeTargets, DistWritesTheSourceTarballInAFreshBuildFolder) {
 TEST(MakeTargets, PackageAgainTakesAChangedSampleLibrary) {
   Folder work;
   const std::string copy = work.path() + "/maravox";
-  ASSERT_EQ(shell::run(shell::copy_sources(copy, false)).status, 0);
+  ASSERT_EQ(shell::run(shell::copy_sources(copy, true)).status, 0);
   const shell::Result first = make(copy, "package JOBS=4");
   ASSERT_EQ(first.status, 0) << first.out;
   const std::string sample = "a changed sample\r\n";
@@ -58,7 +58,9 @@ TEST(MakeTargets, PackageAgainTakesAChangedSampleLibrary) {
   const std::string packages = copy + "/build/packages/";
   for (const std::string &extract :
        {"unzip -p '" + packages + "maravox.zip' DOC/MARAVOX/PATCHLIB.DAT",
-        "unzip -p '" + packages + "maravox-" MARAVOX_VERSION "-win64.zip' patchlib.dat"})
+        "unzip -p '" + packages +
+            "maravox-" MARAVOX_VERSION "-win64.zip' maravox-" MARAVOX_VERSION
+            "-win64/patchlib.dat"})
     EXPECT_EQ(shell::run(extract).out, sample) << extract;
 }
 

@@ -56,10 +56,15 @@ INSTANTIATE_TEST_SUITE_P(
                "rpm2cpio '" MARAVOX_RPM
                "' | cpio --quiet -i --to-stdout ./usr/share/doc/maravox/examples/patchlib.dat"},
         Sample{"dos", "unzip -p '" MARAVOX_DOS_ZIP "' DOC/MARAVOX/PATCHLIB.DAT"},
-        Sample{"win64", "unzip -p '" MARAVOX_WIN64_ZIP "' patchlib.dat"},
+        Sample{"win64",
+               "unzip -p '" MARAVOX_WIN64_ZIP "' maravox-" MARAVOX_VERSION "-win64/patchlib.dat"},
         Sample{"web",
-               "unzip -p '" MARAVOX_WEB_ZIP "' maravox-" MARAVOX_VERSION "-web/PATCHLIB.DAT"}),
-    [](const testing::TestParamInfo<Sample> &info) { return info.param.package; });
+               "unzip -p '" MARAVOX_WEB_ZIP "' maravox-" MARAVOX_VERSION "-web/PATCHLIB.DAT"},
+        Sample{"static_x86_64", "tar -xzOf '" MARAVOX_STATIC_X86_64 "' maravox-" MARAVOX_VERSION
+                                "-x86_64-linux/patchlib.dat"},
+        Sample{"static_aarch64", "tar -xzOf '" MARAVOX_STATIC_AARCH64 "' maravox-" MARAVOX_VERSION
+                                 "-aarch64-linux/patchlib.dat"}),
+    [](const testing::TestParamInfo<Sample> &sample) { return sample.param.package; });
 
 struct Archive {
   const char *name;
@@ -87,6 +92,7 @@ TEST_P(ArchiveMembers, HaveTheCommitsTimeAndTheModesOfAUmaskOf022) {
 INSTANTIATE_TEST_SUITE_P(Packages, ArchiveMembers,
                          testing::Values(Archive{"dos", MARAVOX_DOS_ZIP, false, 2},
                                          Archive{"win64", MARAVOX_WIN64_ZIP, true, 2},
+                                         Archive{"web", MARAVOX_WEB_ZIP, true, 2},
                                          Archive{"static_x86_64", MARAVOX_STATIC_X86_64, true, 1},
                                          Archive{"static_aarch64", MARAVOX_STATIC_AARCH64, true, 1},
                                          Archive{"sources", MARAVOX_SOURCE_TARBALL, true, 1}),

@@ -48,6 +48,9 @@ std::string build_elsewhere(const std::string &mount, const std::string &results
       "umask 077",
       "export TZ=Pacific/Chatham GIT_CONFIG_COUNT=2 GIT_CONFIG_KEY_0=tar.umask "
       "GIT_CONFIG_VALUE_0=0 GIT_CONFIG_KEY_1=core.autocrlf GIT_CONFIG_VALUE_1=true",
+      // Configured as this build was, with its compiler, flags and build type.
+      "export CXX='" MARAVOX_CXX "' CXXFLAGS='" MARAVOX_CXXFLAGS "' LDFLAGS='" MARAVOX_LDFLAGS
+      "' BUILD_TYPE='" MARAVOX_BUILD_TYPE "'",
       shell::own_make + " package JOBS=4 > build.log 2>&1 || { cat build.log; exit 1; }",
       "mkdir -p '" + results + "'",
       "cp -R build/packages build/maravox build/MARAVOX.COM build/maravox.exe '" + results + "'",

@@ -1,5 +1,7 @@
-// The RPM: what it holds, its licence and computed Requires, and the program unpacked from it
-// with rpm2cpio and cpio, run through. rpmlint's verdict is a test of its own.
+// The RPM, which rpmbuild built from the source tarball: what it holds, its licence and
+// computed Requires, and the program unpacked from it with rpm2cpio and cpio, run through and
+// run on the sample library it holds. rpmlint's verdict on it, the source RPM and the spec is
+// a test of its own.
 
 #include "expected_output.h"
 #include "program_runner.h"
@@ -61,6 +63,16 @@ TEST(RpmPackage, TheUnpackedProgramRunsThroughAndTheManualIsTheSourceGzipped) {
   EXPECT_EQ(run.out, expected::complete_run(2));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
+
+  // On the sample library that it holds, as the release build's program on the examples'.
+  Folder sample, examples;
+  sample.put("patchlib.dat",
+             program::read_file(root.path() + "/usr/share/doc/maravox/examples/patchlib.dat"));
+  examples.put("patchlib.dat", program::read_file(MARAVOX_SOURCE_DIR "/examples/patchlib.dat"));
+  const program::Outcome on_sample = program::run(root.path() + "/usr/bin/maravox", sample);
+  EXPECT_EQ(on_sample.out, program::run(MARAVOX_BUILD_DIR "/maravox", examples).out);
+  EXPECT_NE(on_sample.out.find("patches."), std::string::npos) << "no dots: " << on_sample.out;
+  EXPECT_EQ(on_sample.status, 0);
 
   EXPECT_EQ(shell::run("gzip -dc '" + root.path() + "/usr/share/man/man1/maravox.1.gz'").out,
             program::read_file(MARAVOX_SOURCE_DIR "/doc/maravox.1"));

@@ -29,9 +29,9 @@ const std::string own_make =
     "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u SOURCE_DATE_EPOCH make --no-print-directory";
 
 std::string copy_sources(const std::string &to, bool history) {
-  return "mkdir -p '" + to +
-         "' && cd '" MARAVOX_SOURCE_DIR "' && { git ls-files -z -c -o --exclude-standard; " +
-         (history ? "printf '.git\\0'; " : "") + "printf 'node_modules\\0'; " +
+  return "mkdir -p '" + to + "' && cd '" MARAVOX_SOURCE_DIR "' && { if [ -e .git ]; then " +
+         "git ls-files -z -c -o --exclude-standard; " + (history ? "printf '.git\\0'; " : "") +
+         "else tr '\\n' '\\0' < source-files; fi; printf 'node_modules\\0'; " +
          "} | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | "
          "(umask 077 && tar -xf - --no-same-permissions --touch -C '" +
          to + "')";
@@ -81,6 +81,14 @@ std::vector<Member> members(const std::string &path) {
   }
   return all;
 }
+
+Unpacked::Unpacked(const std::string &tarball, const std::string &root) : root_(root) {
+  ok_ = run("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "' && tar -xzf '" + tarball +
+            "' -C '" + root_ + "'")
+            .status == 0;
+}
+
+Unpacked::~Unpacked() { run("rm -rf '" + root_ + "'"); }
 
 std::string dos_text_fault(const std::string &text) {
   if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)

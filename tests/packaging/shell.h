@@ -25,7 +25,9 @@ extern const std::string own_make;
 
 // A command that copies the sources as they are, committed or not, into the folder `to`,
 // every file written now with the modes that a umask of 077 gives; with `history`, git's
-// history too, which gives the build its time and the source tarball. The npm packages that
+// history too, which gives the build its time and the source tarball. In the tree of a source
+// tarball, which has no history, the files that its `source-files` lists (with the time in
+// its `source-date-epoch`). The npm packages that
 // the web page takes its emulator from come along, since a copy cannot fetch them.
 std::string copy_sources(const std::string &to, bool history);
 
@@ -39,6 +41,21 @@ struct Member {
 // The members of the archive `path` (a zip when its name ends in .zip, else a tar), or none
 // when it cannot be read.
 std::vector<Member> members(const std::string &path);
+
+// A tarball unpacked into the folder `root`, made afresh for it and removed with it.
+class Unpacked {
+public:
+  Unpacked(const std::string &tarball, const std::string &root);
+  ~Unpacked();
+  Unpacked(const Unpacked &) = delete;
+  Unpacked &operator=(const Unpacked &) = delete;
+  bool ok() const { return ok_; }
+  const std::string &root() const { return root_; }
+
+private:
+  std::string root_;
+  bool ok_;
+};
 
 // Why `text` is not plain ASCII with CR LF line ends and lines of at most 79 characters, or
 // an empty string when it is.

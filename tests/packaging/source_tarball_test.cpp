@@ -19,21 +19,38 @@ using program::Folder;
 const std::string tarball = MARAVOX_SOURCE_TARBALL;
 const std::string top = "maravox-" MARAVOX_VERSION "/";
 
+// Whether the sources are a git checkout, not the tree of a source tarball.
+bool in_checkout() {
+  struct stat status;
+  return stat(MARAVOX_SOURCE_DIR "/.git", &status) == 0;
+}
+
+// Built from a git checkout, the tarball holds the committed tree, the commit's time and the
+// list of its files; built from a tarball's tree, it holds what that tree's list names and
+// that tree's time.
 TEST(SourceTarball, HoldsTheCommittedTreeAndTheCommitsTime) {
   const shell::Result listing = shell::run("tar -tzf '" + tarball + "'");
   ASSERT_EQ(listing.status, 0) << "cannot read " << tarball;
   std::set<std::string> files;
   for (const std::string &path : shell::lines(listing.out))
     if (path.back() != '/') files.insert(path);
+  const bool checkout = in_checkout();
   const shell::Result committed =
-      shell::run("git -C '" MARAVOX_SOURCE_DIR "' ls-tree -r --name-only HEAD");
+      checkout ? shell::run("git -C '" MARAVOX_SOURCE_DIR "' ls-tree -r --name-only HEAD")
+               : shell::run("cat '" MARAVOX_SOURCE_DIR "/source-files'");
   ASSERT_EQ(committed.status, 0);
-  std::set<std::string> expected = {top + "source-date-epoch"};
+  std::set<std::string> expected = {top + "source-date-epoch", top + "source-files"};
   for (const std::string &path : shell::lines(committed.out)) expected.insert(top + path);
   EXPECT_EQ(files, expected);
+  std::set<std::string> listed;
+  for (const std::string &path :
+       shell::lines(shell::run("tar -xzOf '" + tarball + "' " + top + "source-files").out))
+    listed.insert(top + path);
+  EXPECT_EQ(listed, files);
 
   EXPECT_EQ(shell::run("tar -xzOf '" + tarball + "' " + top + "source-date-epoch").out,
-            shell::run("git -C '" MARAVOX_SOURCE_DIR "' log -1 --format=%ct").out);
+            checkout ? shell::run("git -C '" MARAVOX_SOURCE_DIR "' log -1 --format=%ct").out
+                     : program::read_file(MARAVOX_SOURCE_DIR "/source-date-epoch"));
 }
 
 TEST(SourceTarball, BuildsWithMakeWhereThereIsNoGitAndRunsOnTheSampleLibrary) {

@@ -1,7 +1,8 @@
-// The static Linux programs, maravox-<version>-<arch>-linux.tar.gz: what each tarball holds,
-// a stripped binary with no interpreter and no libraries that keeps its hardening, and the
-// program run on every library of the end-to-end table with an empty environment: on this
-// machine, and the arm64 one under qemu-user with no arm64 libraries at all.
+// The static Linux programs, maravox-<version>-<arch>-linux.tar.gz: what each tarball holds
+// (the sample library checked with the other packages' in release_files_test), a stripped
+// binary with no interpreter and no libraries that keeps its hardening, and the program run
+// on every library of the end-to-end table with an empty environment: on this machine, and
+// the arm64 one under qemu-user with no arm64 libraries at all.
 
 #include "libraries.h"
 #include "program_runner.h"
@@ -41,13 +42,13 @@ protected:
   Folder root;
 };
 
-TEST_P(StaticPackageTest, HoldsTheProgramItsManualReadmeAndLicence) {
+TEST_P(StaticPackageTest, HoldsTheProgramItsManualReadmeLicenceAndTheSampleLibrary) {
   const shell::Result listing = shell::run("tar -tzf '" + GetParam().tarball + "'");
   ASSERT_EQ(listing.status, 0);
   const std::string top = "maravox-" MARAVOX_VERSION "-" + GetParam().arch + "-linux/";
   EXPECT_EQ(shell::lines(listing.out),
             (std::set<std::string>{top, top + "maravox", top + "maravox.1", top + "README.md",
-                                   top + "LICENSE"}));
+                                   top + "LICENSE", top + "patchlib.dat"}));
   EXPECT_EQ(program::read_file(folder() + "/maravox.1"),
             program::read_file(MARAVOX_SOURCE_DIR "/doc/maravox.1"));
 }
@@ -88,6 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                     // No -L: the program finds no arm64 libraries, and needs none.
                     StaticPackage{
                         "aarch64", MARAVOX_STATIC_AARCH64, "ARM aarch64", {QEMU_AARCH64}}),
-    [](const testing::TestParamInfo<StaticPackage> &info) { return info.param.arch; });
+    [](const testing::TestParamInfo<StaticPackage> &package) { return package.param.arch; });
 
 }  // namespace
