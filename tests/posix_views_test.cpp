@@ -1,21 +1,25 @@
-// The library stream on the POSIX back end's mapped views: what it lends, and a file that is
-// cut short or grows while a view of it is lent.
+// The library stream on the POSIX back end's mapped views: what it lends, where it reads
+// instead, its look ahead, and a file that is cut short or grows while a view of it is lent.
 
 #include "runtime/os.h"
 #include "runtime/runtime.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -41,25 +45,69 @@ std::size_t characters_in(const std::string &bytes) {
   return count;
 }
 
-// A library file of the test's own.
-class Library {
+// A folder of the test process's own for what it makes, removed with all it holds when the
+// tests end; whatever is still there then was left behind, and fails the run. Files made in a
+// death test's child, which ends with _exit and runs no destructor, would be.
+class Scratch : public testing::Environment {
 public:
-  explicit Library(const std::string &bytes) {
-    std::string name = testing::TempDir() + "/maravox-views-XXXXXX";
-    close(mkstemp(name.data()));
+  static const std::string &folder() { return path_; }
+  void SetUp() override {
+    std::string name = testing::TempDir();  // with its slash, as /proc names it
+    name += (name.back() == '/' ? "" : "/") + std::string("maravox-views-XXXXXX");
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     path_ = name;
-    write(bytes, O_TRUNC);
   }
-  ~Library() { unlink(path_.c_str()); }
-  const std::string &path() const { return path_; }
-  void cut_to(std::size_t size) const { ASSERT_EQ(truncate(path_.c_str(), off_t(size)), 0); }
-  void append(const std::string &bytes) const { write(bytes, O_APPEND); }
+  void TearDown() override {
+    DIR *dir = opendir(path_.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent *entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      ADD_FAILURE() << "left behind: " << name;
+      unlink((path_ + "/" + name).c_str());
+    }
+    closedir(dir);
+    EXPECT_EQ(rmdir(path_.c_str()), 0);
+  }
 
 private:
-  void write(const std::string &bytes, int mode) const {
+  static inline std::string path_;
+};
+const testing::Environment *const scratch = testing::AddGlobalTestEnvironment(new Scratch);
+
+// A library file of the test's own, written `chunk` bytes at a time (the page cache keeps a
+// file in pages the size of its writes, up to 2 MiB).
+class Library {
+public:
+  explicit Library(const std::string &bytes, std::size_t chunk = 2 * mib) {
+    std::string name = Scratch::folder() + "/library-XXXXXX";
+    close(mkstemp(name.data()));
+    path_ = name;
+    write(bytes, O_TRUNC, chunk);
+  }
+  ~Library() { unlink(path_.c_str()); }
+  Library(const Library &) = delete;
+  Library &operator=(const Library &) = delete;
+  const std::string &path() const { return path_; }
+  void cut_to(std::size_t size) const { ASSERT_EQ(truncate(path_.c_str(), off_t(size)), 0); }
+  void append(const std::string &bytes) const { write(bytes, O_APPEND, bytes.size()); }
+
+  // Has the page cache drop the file from `from` on.
+  void drop_from(std::size_t from) const {
+    const int fd = open(path_.c_str(), O_RDONLY);
+    ASSERT_EQ(fsync(fd), 0);
+    ASSERT_EQ(posix_fadvise(fd, off_t(from), 0, POSIX_FADV_DONTNEED), 0);
+    close(fd);
+  }
+
+private:
+  void write(const std::string &bytes, int mode, std::size_t chunk) const {
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | mode, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+      const std::size_t part = std::min(chunk, bytes.size() - at);
+      ASSERT_EQ(::write(fd, bytes.data() + at, part), ssize_t(part));
+    }
     close(fd);
   }
   std::string path_;
@@ -135,8 +183,9 @@ std::vector<std::size_t> views_of(const std::string &path, const std::string &by
   std::vector<std::size_t> sizes;
   std::size_t at = 0;
   for (os::View view = os::next_view(handle); view.size > 0; view = os::next_view(handle)) {
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(view.bytes), view.size),
-              bytes.substr(at, view.size))
+    // Compared in place: a copy would take page faults of its own, which the views count.
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char *>(view.bytes), view.size),
+              std::string_view(bytes).substr(at, view.size))
         << path;
     at += view.size;
     sizes.push_back(view.size);
@@ -160,7 +209,7 @@ TEST(PosixViews, LendsViewsOfLargeRegularFilesAlone) {
   }
   EXPECT_EQ(views_of("/dev/zero", std::string(1, '\0')), none) << "a character device";
   EXPECT_EQ(views_of("/proc/self/status", "N"), none) << "a file whose size says 0";
-  const std::string fifo = testing::TempDir() + "/maravox-views-" + std::to_string(getpid());
+  const std::string fifo = Scratch::folder() + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const int writer = open(fifo.c_str(), O_RDWR);  // so that the open does not wait
   ASSERT_EQ(write(writer, "x", 1), 1);
@@ -207,65 +256,131 @@ long read_calls() {
   return field == nullptr ? -1 : std::atol(field + 7);
 }
 
-// A view is mapped further than it is lent, and when some of the file is still to come from
-// the disk, what the page cache holds of that stretch is touched as the view is lent: by
-// reads, so that none of it is mapped in nor can a cut fault there, and never of a page not
-// yet read in, which a touch would wait for, or start reading itself.
+// The mappings of `path` in this process.
+int mappings_of(const std::string &path) {
+  FILE *maps = std::fopen("/proc/self/maps", "r");
+  int count = 0;
+  char line[4096];
+  while (maps != nullptr && std::fgets(line, sizeof line, maps) != nullptr)
+    count += std::strstr(line, path.c_str()) != nullptr;
+  if (maps != nullptr) std::fclose(maps);
+  return count;
+}
+
+// A view is mapped further than it is lent, and when some of that stretch is still to come
+// from the disk, what the page cache holds of it is touched as the view is lent, a byte each
+// 2 MiB: by reads, so that none of it is mapped in nor can a cut fault there, and never of a
+// page not yet read in, which a touch would wait for, or start reading itself. The next view
+// touches only what lies past the last one's look, and each view, unmapped, leaves nothing of
+// its mapping behind.
 TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
   const std::string text = dos_text(40 * mib);
   const std::size_t pages = text.size() / std::size_t(getpagesize());
   // Whether the kernel, or an emulator's stand-in for it, tells what the cache holds of a
-  // file (cachestat, Linux 6.5); if not, a file held whole is looked ahead of too.
+  // file (cachestat, Linux 6.5); if not, a file held whole is looked ahead of too: 4 to 30
+  // MiB by the first view, mapped to 32, then 32 and 34 by the second.
   const bool cache_told = syscall(451, -1, nullptr, nullptr, 0) != 0 && errno != ENOSYS;
   struct Case {
     const char *name;
-    std::size_t dropped_from;  // the page cache keeps the file up to here
-    bool looks;
+    std::size_t held_to;             // the page cache keeps the file up to here
+    long first_reads, second_reads;  // reads the look ahead makes as each view is lent
   };
   const Case cases[] = {
-      {"held whole", text.size(), !cache_told},
-      {"held but for its last 4 MiB", 36 * mib, true},
-      {"held not at all", 0, false},
+      {"held whole", text.size(), cache_told ? 0 : 14, cache_told ? 0 : 2},
+      {"held to past the first view's look", 36 * mib, cache_told ? 0 : 14, cache_told ? 0 : 2},
+      {"held for 20 MiB", 20 * mib, 8, 0},  // 4, 6, ... 18 MiB
+      {"held for 10 MiB", 10 * mib, 3, 0},  // 4, 6, 8 MiB
+      {"held not at all", 0, 0, 0},
   };
   for (const Case &c : cases) {
     const Library library(text);
-    const int fd = open(library.path().c_str(), O_RDONLY);
-    ASSERT_EQ(fsync(fd), 0);
-    if (c.dropped_from < text.size()) {
-      ASSERT_EQ(posix_fadvise(fd, off_t(c.dropped_from), 0, POSIX_FADV_DONTNEED), 0);
-    }
-    close(fd);
+    if (c.held_to < text.size()) library.drop_from(c.held_to);
     const std::size_t held = pages_held(library.path());
-    ASSERT_EQ(held == pages, c.dropped_from == text.size()) << c.name;
-    ASSERT_EQ(held == 0, c.dropped_from == 0) << c.name;
+    ASSERT_EQ(held == pages, c.held_to == text.size()) << c.name;
+    ASSERT_EQ(held == 0, c.held_to == 0) << c.name;
     // The lending's own code costs memory the first time it runs (under an emulator, its
     // translation), so the second lending is the one measured.
-    long mapped_in = 0, reads = 0;
+    long mapped_in = 0, reads[2] = {};
     for (int lending = 0; lending < 2; ++lending) {
       const os::Handle handle = os::open_for_reading(library.path().c_str());
-      const long resident = resident_kib(), before = read_calls();
-      EXPECT_EQ(os::next_view(handle).size, 4 * mib) << c.name;
-      reads = read_calls() - before - 1;
+      const long resident = resident_kib();
+      for (long &view_reads : reads) {
+        const long before = read_calls();
+        EXPECT_EQ(os::next_view(handle).size, 4 * mib) << c.name;
+        view_reads = read_calls() - before - 1;
+        EXPECT_EQ(mappings_of(library.path()), 1) << c.name << ": mappings with a view lent";
+      }
       mapped_in = resident_kib() - resident;
       os::close(handle);
+      EXPECT_EQ(mappings_of(library.path()), 0) << c.name << ": mappings once it is closed";
     }
-    EXPECT_EQ(reads > 0, c.looks) << c.name << ": " << reads << " reads by lending a view";
-    EXPECT_LT(mapped_in, 256) << c.name << ": KiB mapped in by lending a view";
-    EXPECT_EQ(pages_held(library.path()), held) << c.name;
+    EXPECT_EQ(reads[0], c.first_reads) << c.name << ": reads by lending the first view";
+    EXPECT_EQ(reads[1], c.second_reads) << c.name << ": reads by lending the second view";
+    EXPECT_LT(mapped_in, 256) << c.name << ": KiB mapped in by lending two views";
+    EXPECT_EQ(pages_held(library.path()), held) << c.name << ": pages the page cache holds";
+  }
+}
+
+// Page faults this process has taken.
+long faults_so_far() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+// A file the page cache holds in small pages (written in 4 KiB writes) is read, not viewed,
+// once a view has shown its faults: a view there faults each 64 KiB, which costs more than
+// the copy of a read. One the program itself read in from the disk, through views, is held
+// in pages of 2 MiB and viewed throughout: a fault each 2 MiB, and no read but the last.
+TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
+  const std::string text = dos_text(128 * mib);
+  struct Case {
+    const char *name;
+    std::size_t chunk;  // written this many bytes at a time
+    bool read_in;       // dropped from the page cache, then read through once
+    double most_faults_per_mib;
+    long fewest_reads, most_reads;
+  };
+  const Case cases[] = {
+      // Views throughout would take 16 faults a MiB, and no read; here they cover a quarter
+      // of the file at most, the rest read 512 KiB at a time.
+      {"written in 4 KiB writes", 4096, false, 4, 192, 256},
+      {"read in by the program", 4096, true, 0.6, 1, 1},  // the read that meets the end
+  };
+  for (const Case &c : cases) {
+    const Library library(text, c.chunk);
+    if (c.read_in) {
+      library.drop_from(0);
+      ASSERT_EQ(pages_held(library.path()), 0u) << c.name;
+      read_through(library, -1, [] {});
+    }
+    const long faults = faults_so_far(), reads = read_calls();
+    const Reading got = read_through(library, -1, [] {});
+    const double faults_per_mib = double(faults_so_far() - faults) / double(text.size() / mib);
+    const long read = read_calls() - reads - 1;
+    EXPECT_EQ(got.characters, characters_in(text)) << c.name;
+    EXPECT_LE(faults_per_mib, c.most_faults_per_mib) << c.name << ": faults per MiB";
+    EXPECT_GE(read, c.fewest_reads) << c.name << ": reads";
+    EXPECT_LE(read, c.most_reads) << c.name << ": reads";
   }
 }
 
 // With a view lent, and so the fault handler in place, a bus error that is not the view's
 // still ends the process: one raised, one of other memory, one of other memory while bytes of
-// the view are being taken, and one of the view touched outside a take.
+// the view are being taken, and one of the view touched outside a take. Each is followed at
+// once by an exit of another kind, and a fault that the handler ignored, and so came again at
+// once, is ended by an alarm instead.
 enum class Stray { raised, elsewhere, elsewhere_while_taking, view_outside_a_take };
 
-[[noreturn]] void stray_bus_error(Stray stray) {
-  const Library library(dos_text(8 * mib)), other(dos_text(mib));
+[[noreturn]] void stray_bus_error(Stray stray, const Library &library, const Library &other) {
+  alarm(10);
   const os::Handle handle = os::open_for_reading(library.path().c_str());
   const os::View view = os::next_view(handle);
   if (view.size == 0) _exit(2);
-  if (stray == Stray::raised) raise(SIGBUS);
+  if (stray == Stray::raised) {
+    raise(SIGBUS);
+    _exit(3);
+  }
   if (stray == Stray::view_outside_a_take) {
     library.cut_to(0);
     (void)*static_cast<const volatile uint8_t *>(view.bytes);
@@ -284,9 +399,13 @@ enum class Stray { raised, elsewhere, elsewhere_while_taking, view_outside_a_tak
 }
 
 TEST(PosixViewsDeathTest, ABusErrorNotOfTheViewStillEndsTheProcess) {
-  for (const Stray stray :
-       {Stray::raised, Stray::elsewhere, Stray::elsewhere_while_taking, Stray::view_outside_a_take})
-    EXPECT_EXIT(stray_bus_error(stray), testing::KilledBySignal(SIGBUS), "") << int(stray);
+  for (const Stray stray : {Stray::raised, Stray::elsewhere, Stray::elsewhere_while_taking,
+                            Stray::view_outside_a_take}) {
+    // Made here, not in the child, which ends without removing them.
+    const Library library(dos_text(8 * mib)), other(dos_text(mib));
+    EXPECT_EXIT(stray_bus_error(stray, library, other), testing::KilledBySignal(SIGBUS), "")
+        << int(stray);
+  }
 }
 
 }  // namespace
