@@ -58,16 +58,16 @@ static_assert(lookahead >= static_cast<off_t>(window_size), "a view is mapped wh
 // buffer, whose pages the read must first fault in; below, the two cannot be told apart.
 constexpr off_t smallest_lent = 64 << 10;
 
-// Page faults per 2 MiB that a view may take and still beat a read. On 1 GiB from the page
-// cache, held in pages of 1 or 2 MiB (a fault per MiB or half that) views took 0.9x cat and
-// reads 1.15x; in pages of 512 KiB (two faults a MiB) views 1.19x, reads 1.12x; in pages of
-// 64 KiB or less (16 faults a MiB) views 1.6x to 1.8x, reads 1.1x.
+// Page faults per 2 MiB, the largest page, that a view may take and still beat a read. On
+// 1 GiB from the page cache, held in pages of 1 or 2 MiB (a fault per MiB or half that) views
+// took 0.9x cat and reads 1.15x; in pages of 512 KiB (two faults a MiB) views 1.19x, reads
+// 1.12x; in pages of 64 KiB or less (16 faults a MiB) views 1.6x to 1.8x, reads 1.1x.
 constexpr long cheap_faults = 3;
 constexpr size_t judged_bytes = 2 << 20;
 
 // The first stretch read after a dear view, and the longest it doubles to. A view of small
-// pages costs about 0.7x cat's time for it more than a read, so trying one in each 256 MiB
-// costs a file held small throughout about 1%.
+// pages costs about 0.8x cat's time for it more than a read, so a trial view of 2 MiB in each
+// 256 MiB costs a file held small throughout well under 1%.
 constexpr off_t first_stretch = 16 << 20;
 constexpr off_t longest_stretch = 256 << 20;
 
@@ -214,22 +214,25 @@ View next_view(Handle handle) {
   if (handle != lending.fd) return View{nullptr, 0};
   if (lending.view != nullptr) judge_view();
   release_view();
+  // The view after a stretch of reads is a trial, as short as can be judged: where the pages
+  // are still small, it costs the least.
+  size_t most = window_size;
   if (lending.reading) {
     const off_t at = lseek(handle, 0, SEEK_CUR);
     if (at < 0 || at < lending.reading_to) return View{nullptr, 0};
     lending.reading = false;
     lending.next = at;
+    most = judged_bytes;
   }
-  // Views start a whole number of windows in, where the page cache's largest pages lie whole
-  // under them; a read stretch cut short by the file meets its end some other place.
-  if (lending.next >= lending.size || lending.next % static_cast<off_t>(window_size) != 0 ||
+  // Views start on the page cache's largest pages, so that those lie whole under them; a read
+  // stretch cut short by the file meets its end some other place.
+  if (lending.next >= lending.size || lending.next % static_cast<off_t>(judged_bytes) != 0 ||
       !guard_installed()) {
     stop_lending(lending.next);
     return View{nullptr, 0};
   }
   const off_t left = lending.size - lending.next;
-  const size_t size =
-      left < static_cast<off_t>(window_size) ? static_cast<size_t>(left) : window_size;
+  const size_t size = left < static_cast<off_t>(most) ? static_cast<size_t>(left) : most;
   const off_t reach = left < lookahead ? left : lookahead;
   const bool looking = !cached_whole(handle, lending.next, reach);
   const size_t mapped = looking ? static_cast<size_t>(reach) : size;
