@@ -75,15 +75,17 @@ private:
 };
 const testing::Environment *const scratch = testing::AddGlobalTestEnvironment(new Scratch);
 
-// A library file of the test's own, written `chunk` bytes at a time (the page cache keeps a
-// file in pages the size of its writes, up to 2 MiB).
+// A library file of the test's own. The page cache keeps a file in pages the size of its
+// writes, up to 2 MiB: the first `small_writes_to` bytes are written 4 KiB at a time, as a
+// small-buffer writer writes, the rest 2 MiB at a time.
 class Library {
 public:
-  explicit Library(const std::string &bytes, std::size_t chunk = 2 * mib) {
+  explicit Library(const std::string &bytes, std::size_t small_writes_to = 0) {
     std::string name = Scratch::folder() + "/library-XXXXXX";
     close(mkstemp(name.data()));
     path_ = name;
-    write(bytes, O_TRUNC, chunk);
+    write(bytes.substr(0, small_writes_to), O_TRUNC, 4096);
+    write(bytes.substr(std::min(small_writes_to, bytes.size())), O_APPEND, 2 * mib);
   }
   ~Library() { unlink(path_.c_str()); }
   Library(const Library &) = delete;
@@ -330,25 +332,30 @@ long faults_so_far() {
 
 // A file the page cache holds in small pages (written in 4 KiB writes) is read, not viewed,
 // once a view has shown its faults: a view there faults each 64 KiB, which costs more than
-// the copy of a read. One the program itself read in from the disk, through views, is held
-// in pages of 2 MiB and viewed throughout: a fault each 2 MiB, and no read but the last.
+// the copy of a read; where its pages turn large, it is viewed again. One the program itself
+// read in from the disk, through views, is held in pages of 2 MiB and viewed throughout: a
+// fault each 2 MiB, and no read but the last.
 TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
   const std::string text = dos_text(128 * mib);
   struct Case {
     const char *name;
-    std::size_t chunk;  // written this many bytes at a time
-    bool read_in;       // dropped from the page cache, then read through once
+    std::size_t small_writes_to;  // written in 4 KiB writes up to here, then in 2 MiB ones
+    bool read_in;                 // dropped from the page cache, then read through once
     double most_faults_per_mib;
     long fewest_reads, most_reads;
   };
   const Case cases[] = {
       // Views throughout would take 16 faults a MiB, and no read; here they cover a quarter
       // of the file at most, the rest read 512 KiB at a time.
-      {"written in 4 KiB writes", 4096, false, 4, 192, 256},
-      {"read in by the program", 4096, true, 0.6, 1, 1},  // the read that meets the end
+      {"written in 4 KiB writes", text.size(), false, 4, 192, 256},
+      // Read to 24 MiB, where a trial view finds large pages, then viewed to the end (one
+      // stretch more were some of those pages small: the kernel makes smaller ones when it
+      // has no 2 MiB free); read on, it would take 200 reads more.
+      {"written in 4 KiB writes to 24 MiB", 24 * mib, false, 2, 32, 100},
+      {"read in by the program", text.size(), true, 0.6, 1, 1},  // the read that meets the end
   };
   for (const Case &c : cases) {
-    const Library library(text, c.chunk);
+    const Library library(text, c.small_writes_to);
     if (c.read_in) {
       library.drop_from(0);
       ASSERT_EQ(pages_held(library.path()), 0u) << c.name;

@@ -81,7 +81,7 @@ struct Lending {
   size_t mapped = 0;     // bytes mapped from the view's start: the view and the look ahead
   off_t looked = 0;      // where the look ahead goes on
   long faults = 0;       // the process's page faults when the view was lent
-  bool reading = false;  // the file is being read, to `reading_to`, instead of viewed
+  bool reading = false;  // the file is being read, `next` on, to `reading_to`, not viewed
   off_t reading_to = 0;
   off_t stretch = first_stretch;  // how far to read after the next dear view
 };
@@ -200,6 +200,10 @@ void offer(int fd, const struct stat &status) {
   lending.size = status.st_size;
 }
 
+void note_read(int fd, ptrdiff_t got) {
+  if (fd == lending.fd && lending.reading && got > 0) lending.next += got;
+}
+
 void withdraw(int fd) {
   if (fd != lending.fd) return;
   release_view();
@@ -218,10 +222,8 @@ View next_view(Handle handle) {
   // are still small, it costs the least.
   size_t most = window_size;
   if (lending.reading) {
-    const off_t at = lseek(handle, 0, SEEK_CUR);
-    if (at < 0 || at < lending.reading_to) return View{nullptr, 0};
+    if (lending.next < lending.reading_to) return View{nullptr, 0};
     lending.reading = false;
-    lending.next = at;
     most = judged_bytes;
   }
   // Views start on the page cache's largest pages, so that those lie whole under them; a read
