@@ -115,6 +115,28 @@ private:
   std::string path_;
 };
 
+volatile std::uint8_t touched;  // where the bytes of a view are touched, page by page
+
+// Whether a view of a file that the page cache holds in pages of 2 MiB maps them at a fault
+// or so each, as the kernel does. Not so under an emulator that maps a guest's views in small
+// pieces (qemu-user): a view faults each 64 KiB whatever the pages, and the file is read.
+bool large_pages_map_cheaply() {
+  static const bool cheap = [] {
+    const Library library(dos_text(8 * mib));
+    const int fd = open(library.path().c_str(), O_RDONLY);
+    void *map = mmap(nullptr, 8 * mib, PROT_READ, MAP_PRIVATE, fd, 0);
+    madvise(map, 8 * mib, MADV_HUGEPAGE);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    for (std::size_t at = 0; at < 8 * mib; at += 4096) touched = static_cast<char *>(map)[at];
+    getrusage(RUSAGE_SELF, &after);
+    munmap(map, 8 * mib);
+    close(fd);
+    return after.ru_minflt - before.ru_minflt <= 16;  // 128 a fault each 64 KiB
+  }();
+  return cheap;
+}
+
 struct Reading {
   std::size_t characters = 0;
   bool failed = false;
@@ -203,7 +225,11 @@ TEST(PosixViews, LendsViewsOfLargeRegularFilesAlone) {
   const std::vector<std::size_t> none;
   {
     const Library library(large);
-    EXPECT_EQ(views_of(library.path(), large), (std::vector<std::size_t>{4 * mib, 4 * mib, 100}));
+    // The second view tells whether views pay; the rest of the file follows it.
+    const std::vector<std::size_t> lent = large_pages_map_cheaply()
+                                              ? std::vector<std::size_t>{4 * mib, 4 * mib, 100}
+                                              : std::vector<std::size_t>{4 * mib, 4 * mib};
+    EXPECT_EQ(views_of(library.path(), large), lent);
   }
   {
     const Library library(small);
@@ -305,70 +331,89 @@ TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
     long mapped_in = 0, reads[2] = {};
     for (int lending = 0; lending < 2; ++lending) {
       const os::Handle handle = os::open_for_reading(library.path().c_str());
-      const long resident = resident_kib();
+      mapped_in = 0;
       for (long &view_reads : reads) {
-        const long before = read_calls();
+        const long resident = resident_kib(), before = read_calls();
         EXPECT_EQ(os::next_view(handle).size, 4 * mib) << c.name;
         view_reads = read_calls() - before - 1;
+        mapped_in = std::max(mapped_in, resident_kib() - resident);
         EXPECT_EQ(mappings_of(library.path()), 1) << c.name << ": mappings with a view lent";
       }
-      mapped_in = resident_kib() - resident;
       os::close(handle);
       EXPECT_EQ(mappings_of(library.path()), 0) << c.name << ": mappings once it is closed";
     }
     EXPECT_EQ(reads[0], c.first_reads) << c.name << ": reads by lending the first view";
     EXPECT_EQ(reads[1], c.second_reads) << c.name << ": reads by lending the second view";
-    EXPECT_LT(mapped_in, 256) << c.name << ": KiB mapped in by lending two views";
+    EXPECT_LT(mapped_in, 256) << c.name << ": KiB mapped in by lending a view";
     EXPECT_EQ(pages_held(library.path()), held) << c.name << ": pages the page cache holds";
   }
 }
 
-// Page faults this process has taken.
-long faults_so_far() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt + usage.ru_majflt;
+// How many of a file's bytes come in views and how many in reads, taken as the library
+// stream takes them: each view read through, a read of 512 KiB where no view is lent.
+struct Taken {
+  std::size_t viewed = 0, read = 0;
+};
+
+Taken taken_from(const std::string &path) {
+  const os::Handle handle = os::open_for_reading(path.c_str());
+  EXPECT_GE(handle, 0) << path;
+  static std::vector<char> buffer(512 * 1024);
+  Taken taken;
+  for (;;) {
+    const os::View view = os::next_view(handle);
+    if (view.size > 0) {
+      for (std::size_t at = 0; at < view.size; at += 4096) touched = view.bytes[at];
+      taken.viewed += view.size;
+      continue;
+    }
+    const ptrdiff_t got = os::read(handle, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    taken.read += std::size_t(got);
+  }
+  os::close(handle);
+  return taken;
 }
 
 // A file the page cache holds in small pages (written in 4 KiB writes) is read, not viewed,
-// once a view has shown its faults: a view there faults each 64 KiB, which costs more than
-// the copy of a read; where its pages turn large, it is viewed again. One the program itself
-// read in from the disk, through views, is held in pages of 2 MiB and viewed throughout: a
-// fault each 2 MiB, and no read but the last.
+// once a view has shown its page faults: a view there faults each 64 KiB, which costs more
+// than the copy of a read; where its pages turn large, it is viewed again. One the program
+// itself read in from the disk, through views, is held in pages of 2 MiB and viewed
+// throughout: a fault each 2 MiB.
 TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
   const std::string text = dos_text(128 * mib);
   struct Case {
     const char *name;
     std::size_t small_writes_to;  // written in 4 KiB writes up to here, then in 2 MiB ones
     bool read_in;                 // dropped from the page cache, then read through once
-    double most_faults_per_mib;
-    long fewest_reads, most_reads;
+    std::size_t fewest_viewed, most_viewed;  // MiB
   };
   const Case cases[] = {
-      // Views throughout would take 16 faults a MiB, and no read; here they cover a quarter
-      // of the file at most, the rest read 512 KiB at a time.
-      {"written in 4 KiB writes", text.size(), false, 4, 192, 256},
-      // Read to 24 MiB, where a trial view finds large pages, then viewed to the end (one
-      // stretch more were some of those pages small: the kernel makes smaller ones when it
-      // has no 2 MiB free); read on, it would take 200 reads more.
-      {"written in 4 KiB writes to 24 MiB", 24 * mib, false, 2, 32, 100},
-      {"read in by the program", text.size(), true, 0.6, 1, 1},  // the read that meets the end
+      // Viewed throughout, it would take 16 faults a MiB; here views that show the faults
+      // come first, then one of 2 MiB after each stretch read, of 16 MiB doubling.
+      {"written in 4 KiB writes", text.size(), false, 8, 32},
+      // Read from 8 to 24 MiB, where a trial view finds large pages, then viewed to the end;
+      // a stretch more, were some of those pages small (the kernel makes smaller ones when
+      // it has no 2 MiB free).
+      {"written in 4 KiB writes to 24 MiB", 24 * mib, false, 80, 112},
+      {"read in by the program", text.size(), true, 128, 128},
   };
+  const bool cheap = large_pages_map_cheaply();
   for (const Case &c : cases) {
     const Library library(text, c.small_writes_to);
     if (c.read_in) {
       library.drop_from(0);
       ASSERT_EQ(pages_held(library.path()), 0u) << c.name;
-      read_through(library, -1, [] {});
     }
-    const long faults = faults_so_far(), reads = read_calls();
-    const Reading got = read_through(library, -1, [] {});
-    const double faults_per_mib = double(faults_so_far() - faults) / double(text.size() / mib);
-    const long read = read_calls() - reads - 1;
-    EXPECT_EQ(got.characters, characters_in(text)) << c.name;
-    EXPECT_LE(faults_per_mib, c.most_faults_per_mib) << c.name << ": faults per MiB";
-    EXPECT_GE(read, c.fewest_reads) << c.name << ": reads";
-    EXPECT_LE(read, c.most_reads) << c.name << ": reads";
+    // The second time is the one measured: the first runs the code for the first time
+    // (under an emulator, its translation takes faults of its own), and reads the file in.
+    taken_from(library.path());
+    const Taken taken = taken_from(library.path());
+    EXPECT_EQ(taken.viewed + taken.read, text.size()) << c.name;
+    // Where even large pages fault each 64 KiB, every file is read as if its pages were small.
+    const Case &as = cheap ? c : cases[0];
+    EXPECT_GE(taken.viewed, as.fewest_viewed * mib) << c.name << ": bytes viewed";
+    EXPECT_LE(taken.viewed, as.most_viewed * mib) << c.name << ": bytes viewed";
   }
 }
 
