@@ -117,6 +117,13 @@ private:
 
 volatile std::uint8_t touched;  // where the bytes of a view are touched, page by page
 
+// Touches a byte of each page. Unchecked by AddressSanitizer, whose checks would fault in
+// pages of its own (the shadow of the mapping) and be counted with the mapping's.
+__attribute__((no_sanitize("address"))) void touch_pages(const std::uint8_t *bytes,
+                                                         std::size_t size) {
+  for (std::size_t at = 0; at < size; at += 4096) touched = bytes[at];
+}
+
 // Whether a view of a file that the page cache holds in pages of 2 MiB maps them at a fault
 // or so each, as the kernel does. Not so under an emulator that maps a guest's views in small
 // pieces (qemu-user): a view faults each 64 KiB whatever the pages, and the file is read.
@@ -128,7 +135,7 @@ bool large_pages_map_cheaply() {
     madvise(map, 8 * mib, MADV_HUGEPAGE);
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
-    for (std::size_t at = 0; at < 8 * mib; at += 4096) touched = static_cast<char *>(map)[at];
+    touch_pages(static_cast<const std::uint8_t *>(map), 8 * mib);
     getrusage(RUSAGE_SELF, &after);
     munmap(map, 8 * mib);
     close(fd);
