@@ -438,7 +438,7 @@ int main(int argc, char **argv) {
     const double ratio = time / cat_time;
     const bool met = ratio <= limit && (what.rfind("cold", 0) != 0 || evicted);
     states_met = states_met && met;
-    std::printf("| %-40s | %7.3f s | %7.3f s | %5.2fx | <= %.2fx | %-6s |", what.c_str(), cat_time,
+    std::printf("| %-44s | %7.3f s | %7.3f s | %5.2fx | <= %.2fx | %-6s |", what.c_str(), cat_time,
                 time, ratio, limit, verdict(met));
     if (memory != nullptr) {
       memory_met(*memory);
@@ -448,9 +448,9 @@ int main(int argc, char **argv) {
     }
     std::printf("\n");
   };
-  std::printf("| %-40s | %9s | %9s | %6s | %8s | %-6s | %11s | %11s |\n", "state", "cat", "maravox",
+  std::printf("| %-44s | %9s | %9s | %6s | %8s | %-6s | %11s | %11s |\n", "state", "cat", "maravox",
               "ratio", "target", "", "peak memory", "anonymous");
-  rule({40, 9, 9, 6, 8, 6, 11, 11});
+  rule({44, 9, 9, 6, 8, 6, 11, 11});
   for (const State &state : states) {
     state_row(state.name, median(state.cat), median(state.maravox), state.limit, &state.memory);
     if (state.file_limit > 0)
@@ -470,8 +470,8 @@ int main(int argc, char **argv) {
   row("maravox > /dev/null, over the floor", "", format("%.2fx", floor_ratio),
       format("<= %.2fx floor", floor_limit), verdict(floor_met));
   row("step per GiB, 16 MiB and up", "", "", "1 GiB +-10%", verdict(growth_met));
-  row("peak resident memory, every size, state", "", "", "< 8 MiB", verdict(peak_met));
-  row("anonymous memory, every size, state", "", "", "< 2 MiB", verdict(anonymous_met));
+  row("peak memory, every size and state", "", "", "< 8 MiB", verdict(peak_met));
+  row("anonymous, every size and state", "", "", "< 2 MiB", verdict(anonymous_met));
   if (!evicted)
     std::printf("\nthe page cache kept %.0f%% of the library: no cold run\n", kept * 100);
   if (const long kib = readahead_kib(library); kib >= 0)
