@@ -1,8 +1,12 @@
 // Throughput and memory benchmark: maravox against cat on libraries of DOS text, from the
 // page cache and from the disk, and against the floor that memory sets (the library scanned
 // where it already lies mapped); its time per GiB as the library grows, and its peak resident
-// memory and the anonymous part of it. Runs of maravox and cat take turns, and each figure is
-// a median of ROUNDS runs. Prints whether each target is met, and exits with 1 when one is not.
+// memory and the anonymous part of it. The page cache keeps a file in pages whose size follows
+// what brought it in, and maravox's views pay only on large ones; so the 1 GiB library is
+// timed in each state that a user's library may be in: just written in writes of 4 KiB, 64
+// KiB or 1 MiB, read in by cat, read in by maravox, and not in the cache at all. Runs of
+// maravox and cat take turns, and each figure is a median of ROUNDS runs. Prints whether each
+// target is met, and exits with 1 when one is not.
 //
 // usage: maravox_bench PROGRAM DATA_DIR [ROUNDS]
 
@@ -25,7 +29,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,12 +41,14 @@ namespace fs = std::filesystem;
 constexpr std::uintmax_t mib = std::uintmax_t{1} << 20;
 constexpr double gib = double(std::uintmax_t{1} << 30);
 
-// The targets.
-constexpr double to_null_limit = 0.85;  // times cat, output on /dev/null
-constexpr double to_file_limit = 0.90;  // times cat, output on a regular file
-constexpr double cold_limit = 0.95;     // times cat, library not in the page cache
-constexpr double floor_limit = 1.15;    // times the library scanned where it lies mapped
-constexpr double growth_limit = 0.10;   // the step from 16 MiB up, off the 1 GiB time per GiB
+// The targets, in times cat with output on /dev/null unless said.
+constexpr double small_pages_limit = 1.12;   // written in writes of 4 or 64 KiB: a read's copy
+constexpr double large_writes_limit = 0.95;  // written in writes of 1 MiB
+constexpr double to_null_limit = 0.85;       // read in by cat or by maravox
+constexpr double to_file_limit = 0.90;       // ... output on a regular file
+constexpr double cold_limit = 0.95;          // library not in the page cache
+constexpr double floor_limit = 1.15;         // times the library scanned where it lies mapped
+constexpr double growth_limit = 0.10;        // the step from 16 MiB up, off the 1 GiB time per GiB
 constexpr std::uintmax_t growth_from = 16 * mib;
 constexpr long peak_limit_kib = 8192;
 constexpr long anonymous_limit_kib = 2048;
@@ -90,8 +98,9 @@ long status_kib(pid_t pid, const std::string &name) {
 
 // Runs `program` in `folder` with standard output on /dev/null, and returns its peak resident
 // memory and its anonymous memory as it exits (stopped there under ptrace): the program
-// releases no anonymous memory, so that is its peak too. Forked: a spawned child would count
-// the memory it shared with the benchmark.
+// releases no anonymous memory, so that is its peak too. Both are read from its status, which
+// counts from its exec on; the child's rusage would count the benchmark's own memory, which
+// the child held until then.
 Memory memory_of(const std::string &program, const fs::path &folder) {
   const pid_t child = fork();
   if (child == 0) {
@@ -104,24 +113,20 @@ Memory memory_of(const std::string &program, const fs::path &folder) {
   waitpid(child, &status, 0);  // stopped at its start
   ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
   Memory memory;
-  rusage usage{};
-  while (ptrace(PTRACE_CONT, child, nullptr, nullptr) == 0 &&
-         wait4(child, &status, 0, &usage) == child && WIFSTOPPED(status)) {
-    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
+  while (ptrace(PTRACE_CONT, child, nullptr, nullptr) == 0 && waitpid(child, &status, 0) == child &&
+         WIFSTOPPED(status)) {
+    if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+      memory.peak_kib = status_kib(child, "VmHWM");
       memory.anonymous_kib = status_kib(child, "RssAnon");
+    }
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail(program);
-  memory.peak_kib = usage.ru_maxrss;
   return memory;
 }
 
-// Writes `size` bytes of DOS text, CR LF lines of printable characters, unless already there.
-void make_library(const fs::path &path, std::uintmax_t size) {
-  if (fs::exists(path) && fs::file_size(path) == size) return;
-  fs::create_directories(path.parent_path());
-  std::printf("writing a %ju-byte library to %s\n", size, path.c_str());
-  std::ofstream file(path, std::ios::binary);
-  std::string block;
+// A MiB of DOS text, CR LF lines of printable characters.
+const std::string &text_block() {
+  static std::string block;
   std::uint32_t seed = 12345;
   while (block.size() < mib) {
     const std::size_t length = 20 + seed % 60;
@@ -131,11 +136,29 @@ void make_library(const fs::path &path, std::uintmax_t size) {
     }
     block += "\r\n";
   }
-  for (std::uintmax_t left = size; left > 0;) {
-    const std::size_t part = static_cast<std::size_t>(std::min<std::uintmax_t>(left, block.size()));
-    file.write(block.data(), static_cast<std::streamsize>(part));
-    left -= part;
+  return block;
+}
+
+// Writes `size` bytes of DOS text afresh, `chunk` bytes a write (a MiB at most), and waits
+// until they are on the disk, so that no writeback runs under the timed runs.
+void write_library(const fs::path &path, std::uintmax_t size, std::size_t chunk) {
+  fs::create_directories(path.parent_path());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  static const std::string twice = text_block() + text_block();  // a write starts anywhere in one
+  for (std::uintmax_t at = 0; at < size;) {
+    const std::size_t part = static_cast<std::size_t>(std::min<std::uintmax_t>(size - at, chunk));
+    if (fd < 0 || write(fd, twice.data() + at % text_block().size(), part) != ssize_t(part))
+      fail("writing " + path.string());
+    at += part;
   }
+  if (fsync(fd) != 0 || close(fd) != 0) fail("writing " + path.string());
+}
+
+// Writes the library unless it is already there.
+void make_library(const fs::path &path, std::uintmax_t size) {
+  if (fs::exists(path) && fs::file_size(path) == size) return;
+  std::printf("writing a %ju-byte library to %s\n", size, path.c_str());
+  write_library(path, size, mib);
 }
 
 // Overwrites more memory than the processor's last-level cache holds, so that a run that
@@ -268,8 +291,8 @@ int main(int argc, char **argv) {
   // From the page cache: cat and maravox in turns. Each library is first dropped from the
   // cache and read back by maravox, so that every size is cached alike, and as maravox's own
   // first run leaves it: in pages of 2 MiB, which its views map at one fault each. Read back
-  // by cat, the first tens of MiB come in small pages, which cost maravox a fault per 64 KiB
-  // (its 16 MiB step then takes half as long again); cat copies either kind alike.
+  // by cat, the first tens of MiB come in small pages, which maravox reads instead of viewing
+  // them, and the steps between sizes would measure that; the states' table shows it.
   for (Size &size : sizes) {
     evict(size.folder / "patchlib.dat");
     run({program}, size.folder, "/dev/null");
@@ -279,49 +302,90 @@ int main(int argc, char **argv) {
       size.memory.anonymous_kib = std::max(size.memory.anonymous_kib, memory.anonymous_kib);
     }
   }
-  std::vector<double> cat, to_null, to_file, start_cat, start_maravox, floor_times;
-  {  // the floor's mapping holds the pages in the cache: it goes before the cold runs
+  // Runs on a library start with none of it in the processor's caches.
+  const auto from_memory = [](const std::vector<std::string> &command, const fs::path &folder,
+                              const fs::path &out) {
+    clear_processor_caches();
+    return run(command, folder, out);
+  };
+
+  // A state of the 1 GiB library, timed: cat and maravox in turns.
+  struct State {
+    std::string name;
+    double limit, file_limit;  // times cat; output on a regular file too when not 0
+    std::vector<double> cat, maravox, to_file;
+    Memory memory;
+  };
+  std::vector<State> states;
+  const auto time_state = [&](State state, const fs::path &folder) {
+    for (int round = 0; round < rounds; ++round) {
+      state.cat.push_back(from_memory({"cat", "patchlib.dat"}, folder, "/dev/null"));
+      state.maravox.push_back(from_memory({program}, folder, "/dev/null"));
+      if (state.file_limit > 0) state.to_file.push_back(from_memory({program}, folder, output));
+    }
+    state.memory = memory_of(program, folder);
+    states.push_back(std::move(state));
+  };
+
+  // Read in by maravox, the state the sizes are in: each run leaves it so.
+  std::vector<double> start_cat, start_maravox, floor_times;
+  {  // the floor's mapping holds the pages in the cache: it goes before the other states
     const Floor floor_scan(library);  // scanned in turns with the runs, under the same load
-    // Runs on a library start with none of it in the processor's caches.
-    const auto from_memory = [](const std::vector<std::string> &command, const fs::path &folder,
-                                const fs::path &out) {
-      clear_processor_caches();
-      return run(command, folder, out);
-    };
+    State state{"read in by maravox", to_null_limit, to_file_limit, {}, {}, {}, {}};
     for (int round = 0; round < rounds; ++round) {
       start_cat.push_back(run({"cat", "patchlib.dat"}, empty, "/dev/null"));
       start_maravox.push_back(run({program}, empty, "/dev/null"));
-      cat.push_back(from_memory({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
-      to_null.push_back(from_memory({program}, large.folder, "/dev/null"));
+      state.cat.push_back(from_memory({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
+      state.maravox.push_back(from_memory({program}, large.folder, "/dev/null"));
       clear_processor_caches();
       floor_times.push_back(floor_scan.scan());
-      to_file.push_back(from_memory({program}, large.folder, output));
+      state.to_file.push_back(from_memory({program}, large.folder, output));
       for (Size &size : sizes) {
         size.cat.push_back(from_memory({"cat", "patchlib.dat"}, size.folder, "/dev/null"));
         size.maravox.push_back(from_memory({program}, size.folder, "/dev/null"));
       }
     }
+    state.memory = large.memory;
+    states.push_back(std::move(state));
   }
-  fs::remove(output);
   const double floor = median(floor_times);
+  const double to_null = median(states.back().maravox);
+
+  // Just written, into a library of its own, made afresh for each: the page cache holds it in
+  // pages of the writes' size. A small-buffer writer or an unpacker makes 4 KiB writes, cp
+  // 64 KiB ones.
+  const fs::path written = data / "written";
+  for (const auto &[name, chunk, limit] :
+       {std::tuple{"written in 4 KiB writes", std::size_t{4} << 10, small_pages_limit},
+        {"written in 64 KiB writes", std::size_t{64} << 10, small_pages_limit},
+        {"written in 1 MiB writes", std::size_t{1} << 20, large_writes_limit}}) {
+    write_library(written / "patchlib.dat", large.bytes, chunk);
+    time_state({name, limit, 0, {}, {}, {}, {}}, written);
+  }
+  fs::remove_all(written);
+
+  // Read in by cat after being dropped: in small pages at first, as its readahead grows.
+  evict(library);
+  run({"cat", "patchlib.dat"}, large.folder, "/dev/null");
+  time_state({"read in by cat", to_null_limit, to_file_limit, {}, {}, {}, {}}, large.folder);
+  fs::remove(output);
+  std::rotate(states.begin(), states.begin() + 1, states.end());  // the table's order
 
   // From the disk: the library's pages dropped before every run of either.
-  std::vector<double> cold_cat, cold_maravox;
+  State cold{"cold: dropped before every run", cold_limit, 0, {}, {}, {}, {}};
   double kept = 0;
   for (int round = 0; round < rounds; ++round) {
     kept = std::max(kept, evict(library));
-    cold_cat.push_back(run({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
+    cold.cat.push_back(run({"cat", "patchlib.dat"}, large.folder, "/dev/null"));
     kept = std::max(kept, evict(library));
-    cold_maravox.push_back(run({program}, large.folder, "/dev/null"));
+    cold.maravox.push_back(run({program}, large.folder, "/dev/null"));
   }
+  evict(library);
+  cold.memory = memory_of(program, large.folder);
+  states.push_back(std::move(cold));
   const bool evicted = kept < 0.01;
 
-  const double base = median(cat), cold_base = median(cold_cat);
-  const double null_ratio = median(to_null) / base, file_ratio = median(to_file) / base;
-  const double cold_ratio = median(cold_maravox) / cold_base;
-  const bool null_met = null_ratio <= to_null_limit, file_met = file_ratio <= to_file_limit;
-  const bool cold_met = evicted && cold_ratio <= cold_limit;
-  const double floor_ratio = median(to_null) / floor;
+  const double floor_ratio = to_null / floor;
   const bool floor_met = floor_ratio <= floor_limit;
 
   // Growth: time per GiB by library size, against the 1 GiB figure. The step column: time
@@ -330,7 +394,13 @@ int main(int argc, char **argv) {
   const double large_per_gib = median(large.maravox) / (double(large.bytes) / gib);
   const double cat_large_per_gib = median(large.cat) / (double(large.bytes) / gib);
   bool growth_met = true, peak_met = true, anonymous_met = true;
+  const auto memory_met = [&](const Memory &memory) {
+    if (memory.peak_kib < 0 || memory.peak_kib >= peak_limit_kib) peak_met = false;
+    if (memory.anonymous_kib < 0 || memory.anonymous_kib >= anonymous_limit_kib)
+      anonymous_met = false;
+  };
   std::printf("\n%d rounds, medians; cat and maravox in turns, output on /dev/null\n\n", rounds);
+  std::printf("Read in by maravox, by size\n\n");
   std::printf("| %-7s | %13s | %8s | %8s | %8s | %9s | %8s | %11s | %11s |\n", "library",
               "maravox s/GiB", "vs 1 GiB", "step", "vs 1 GiB", "cat s/GiB", "vs 1 GiB",
               "peak memory", "anonymous");
@@ -348,9 +418,7 @@ int main(int argc, char **argv) {
       step = format("%.4f", step_per_gib);
       step_off = format("%+.1f%%", off * 100);
     }
-    if (size.memory.peak_kib >= peak_limit_kib) peak_met = false;
-    if (size.memory.anonymous_kib < 0 || size.memory.anonymous_kib >= anonymous_limit_kib)
-      anonymous_met = false;
+    memory_met(size.memory);
     const double cat_per_gib = median(size.cat) / (double(size.bytes) / gib);
     std::printf(
         "| %-7s | %13.4f | %+7.1f%% | %8s | %8s | %9.4f | %+7.1f%% | %7ld KiB | %7ld KiB |\n",
@@ -363,7 +431,34 @@ int main(int argc, char **argv) {
   std::printf("\nstart-up, on an empty library: maravox %.2f ms, cat %.2f ms\n",
               median(start_maravox) * 1e3, median(start_cat) * 1e3);
 
-  std::printf("\n1 GiB library\n\n");
+  std::printf("\n1 GiB library, by how it came into the page cache\n\n");
+  bool states_met = true;
+  const auto state_row = [&](const std::string &what, double cat_time, double time, double limit,
+                             const Memory *memory) {
+    const double ratio = time / cat_time;
+    const bool met = ratio <= limit && (what.rfind("cold", 0) != 0 || evicted);
+    states_met = states_met && met;
+    std::printf("| %-44s | %7.3f s | %7.3f s | %5.2fx | <= %.2fx | %-6s |", what.c_str(), cat_time,
+                time, ratio, limit, verdict(met));
+    if (memory != nullptr) {
+      memory_met(*memory);
+      std::printf(" %7ld KiB | %7ld KiB |", memory->peak_kib, memory->anonymous_kib);
+    } else {
+      std::printf(" %11s | %11s |", "", "");
+    }
+    std::printf("\n");
+  };
+  std::printf("| %-44s | %9s | %9s | %6s | %8s | %-6s | %11s | %11s |\n", "state", "cat", "maravox",
+              "ratio", "target", "", "peak memory", "anonymous");
+  rule({44, 9, 9, 6, 8, 6, 11, 11});
+  for (const State &state : states) {
+    state_row(state.name, median(state.cat), median(state.maravox), state.limit, &state.memory);
+    if (state.file_limit > 0)
+      state_row(state.name + ", output on a regular file", median(state.cat), median(state.to_file),
+                state.file_limit, nullptr);
+  }
+
+  std::printf("\n1 GiB library, read in by maravox\n\n");
   const auto row = [](const std::string &what, const std::string &result, const std::string &ratio,
                       const std::string &target, const char *met) {
     std::printf("| %-36s | %8s | %5s | %-14s | %-6s |\n", what.c_str(), result.c_str(),
@@ -371,25 +466,15 @@ int main(int argc, char **argv) {
   };
   row("run", "time", "ratio", "target", "");
   rule({36, 8, 5, 14, 6});
-  row("cat LIB > /dev/null", format("%.3f s", base), "", "", "");
-  row("maravox > /dev/null", format("%.3f s", median(to_null)), format("%.2fx", null_ratio),
-      format("<= %.2fx cat", to_null_limit), verdict(null_met));
-  row("maravox > regular file", format("%.3f s", median(to_file)), format("%.2fx", file_ratio),
-      format("<= %.2fx cat", to_file_limit), verdict(file_met));
   row("floor: scanned where it lies mapped", format("%.3f s", floor), "", "", "");
   row("maravox > /dev/null, over the floor", "", format("%.2fx", floor_ratio),
       format("<= %.2fx floor", floor_limit), verdict(floor_met));
-  row("cat LIB > /dev/null, cold cache", format("%.3f s", cold_base), "", "", "");
-  row("maravox > /dev/null, cold cache", format("%.3f s", median(cold_maravox)),
-      format("%.2fx", cold_ratio), format("<= %.2fx cat", cold_limit), verdict(cold_met));
   row("step per GiB, 16 MiB and up", "", "", "1 GiB +-10%", verdict(growth_met));
-  row("peak resident memory, every size", "", "", "< 8 MiB", verdict(peak_met));
-  row("anonymous memory, every size", "", "", "< 2 MiB", verdict(anonymous_met));
+  row("peak memory, every size and state", "", "", "< 8 MiB", verdict(peak_met));
+  row("anonymous, every size and state", "", "", "< 2 MiB", verdict(anonymous_met));
   if (!evicted)
     std::printf("\nthe page cache kept %.0f%% of the library: no cold run\n", kept * 100);
   if (const long kib = readahead_kib(library); kib >= 0)
     std::printf("\nreadahead of the library's disk: %ld KiB (cat asks for twice that)\n", kib);
-  return null_met && file_met && floor_met && cold_met && growth_met && peak_met && anonymous_met
-             ? 0
-             : 1;
+  return states_met && floor_met && growth_met && peak_met && anonymous_met ? 0 : 1;
 }

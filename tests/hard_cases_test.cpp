@@ -35,8 +35,18 @@ std::string make_sparse_library(const Folder &folder, std::uint64_t size) {
 }
 
 TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
+  // The reference is read and then lent views again, as a page cache short of large pages can
+  // have any library read in part: written 4 KiB at a time, its first 24 MiB are held in small
+  // pages, which are read, and its last 8 MiB, written 2 MiB at a time, in large ones.
   Folder middle;
-  make_sparse_library(middle, std::uint64_t{1} << 24);  // fills the read buffer, as a large one
+  {
+    const int fd = open((middle.path() + "/patchlib.dat").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(2 << 20, '\0');
+    for (int i = 0; i < 6144; ++i) ASSERT_EQ(write(fd, block.data(), 4096), 4096);
+    for (int i = 0; i < 4; ++i)
+      ASSERT_EQ(write(fd, block.data(), block.size()), ssize_t(block.size()));
+    close(fd);
+  }
   const program::Outcome reference = program::run(MARAVOX_PROGRAM, middle);
   ASSERT_EQ(reference.status, 0);
 

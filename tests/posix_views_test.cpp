@@ -1,21 +1,25 @@
-// The library stream on the POSIX back end's mapped views: what it lends, and a file that is
-// cut short or grows while a view of it is lent.
+// The library stream on the POSIX back end's mapped views: what it lends, where it reads
+// instead, its look ahead, and a file that is cut short or grows while a view of it is lent.
 
 #include "runtime/os.h"
 #include "runtime/runtime.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -41,29 +45,104 @@ std::size_t characters_in(const std::string &bytes) {
   return count;
 }
 
-// A library file of the test's own.
-class Library {
+// A folder of the test process's own for what it makes, removed with all it holds when the
+// tests end; whatever is still there then was left behind, and fails the run. Files made in a
+// death test's child, which ends with _exit and runs no destructor, would be.
+class Scratch : public testing::Environment {
 public:
-  explicit Library(const std::string &bytes) {
-    std::string name = testing::TempDir() + "/maravox-views-XXXXXX";
-    close(mkstemp(name.data()));
+  static const std::string &folder() { return path_; }
+  void SetUp() override {
+    std::string name = testing::TempDir();  // with its slash, as /proc names it
+    name += (name.back() == '/' ? "" : "/") + std::string("maravox-views-XXXXXX");
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
     path_ = name;
-    write(bytes, O_TRUNC);
   }
-  ~Library() { unlink(path_.c_str()); }
-  const std::string &path() const { return path_; }
-  void cut_to(std::size_t size) const { ASSERT_EQ(truncate(path_.c_str(), off_t(size)), 0); }
-  void append(const std::string &bytes) const { write(bytes, O_APPEND); }
+  void TearDown() override {
+    DIR *dir = opendir(path_.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent *entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      ADD_FAILURE() << "left behind: " << name;
+      unlink((path_ + "/" + name).c_str());
+    }
+    closedir(dir);
+    EXPECT_EQ(rmdir(path_.c_str()), 0);
+  }
 
 private:
-  void write(const std::string &bytes, int mode) const {
+  static inline std::string path_;
+};
+const testing::Environment *const scratch = testing::AddGlobalTestEnvironment(new Scratch);
+
+// A library file of the test's own. The page cache keeps a file in pages the size of its
+// writes, up to 2 MiB: the first `small_writes_to` bytes are written 4 KiB at a time, as a
+// small-buffer writer writes, the rest 2 MiB at a time.
+class Library {
+public:
+  explicit Library(const std::string &bytes, std::size_t small_writes_to = 0) {
+    std::string name = Scratch::folder() + "/library-XXXXXX";
+    close(mkstemp(name.data()));
+    path_ = name;
+    write(bytes.substr(0, small_writes_to), O_TRUNC, 4096);
+    write(bytes.substr(std::min(small_writes_to, bytes.size())), O_APPEND, 2 * mib);
+  }
+  ~Library() { unlink(path_.c_str()); }
+  Library(const Library &) = delete;
+  Library &operator=(const Library &) = delete;
+  const std::string &path() const { return path_; }
+  void cut_to(std::size_t size) const { ASSERT_EQ(truncate(path_.c_str(), off_t(size)), 0); }
+  void append(const std::string &bytes) const { write(bytes, O_APPEND, bytes.size()); }
+
+  // Has the page cache drop the file from `from` on.
+  void drop_from(std::size_t from) const {
+    const int fd = open(path_.c_str(), O_RDONLY);
+    ASSERT_EQ(fsync(fd), 0);
+    ASSERT_EQ(posix_fadvise(fd, off_t(from), 0, POSIX_FADV_DONTNEED), 0);
+    close(fd);
+  }
+
+private:
+  void write(const std::string &bytes, int mode, std::size_t chunk) const {
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | mode, 0644);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+      const std::size_t part = std::min(chunk, bytes.size() - at);
+      ASSERT_EQ(::write(fd, bytes.data() + at, part), ssize_t(part));
+    }
     close(fd);
   }
   std::string path_;
 };
+
+volatile std::uint8_t touched;  // where the bytes of a view are touched, page by page
+
+// Touches a byte of each page. Unchecked by AddressSanitizer, whose checks would fault in
+// pages of its own (the shadow of the mapping) and be counted with the mapping's.
+__attribute__((no_sanitize("address"))) void touch_pages(const std::uint8_t *bytes,
+                                                         std::size_t size) {
+  for (std::size_t at = 0; at < size; at += 4096) touched = bytes[at];
+}
+
+// Whether a view of a file that the page cache holds in pages of 2 MiB maps them at a fault
+// or so each, as the kernel does. Not so under an emulator that maps a guest's views in small
+// pieces (qemu-user): a view faults each 64 KiB whatever the pages, and the file is read.
+bool large_pages_map_cheaply() {
+  static const bool cheap = [] {
+    const Library library(dos_text(8 * mib));
+    const int fd = open(library.path().c_str(), O_RDONLY);
+    void *map = mmap(nullptr, 8 * mib, PROT_READ, MAP_PRIVATE, fd, 0);
+    madvise(map, 8 * mib, MADV_HUGEPAGE);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    touch_pages(static_cast<const std::uint8_t *>(map), 8 * mib);
+    getrusage(RUSAGE_SELF, &after);
+    munmap(map, 8 * mib);
+    close(fd);
+    return after.ru_minflt - before.ru_minflt <= 16;  // 128 a fault each 64 KiB
+  }();
+  return cheap;
+}
 
 struct Reading {
   std::size_t characters = 0;
@@ -135,8 +214,9 @@ std::vector<std::size_t> views_of(const std::string &path, const std::string &by
   std::vector<std::size_t> sizes;
   std::size_t at = 0;
   for (os::View view = os::next_view(handle); view.size > 0; view = os::next_view(handle)) {
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(view.bytes), view.size),
-              bytes.substr(at, view.size))
+    // Compared in place: a copy would take page faults of its own, which the views count.
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char *>(view.bytes), view.size),
+              std::string_view(bytes).substr(at, view.size))
         << path;
     at += view.size;
     sizes.push_back(view.size);
@@ -152,7 +232,11 @@ TEST(PosixViews, LendsViewsOfLargeRegularFilesAlone) {
   const std::vector<std::size_t> none;
   {
     const Library library(large);
-    EXPECT_EQ(views_of(library.path(), large), (std::vector<std::size_t>{4 * mib, 4 * mib, 100}));
+    // The second view tells whether views pay; the rest of the file follows it.
+    const std::vector<std::size_t> lent = large_pages_map_cheaply()
+                                              ? std::vector<std::size_t>{4 * mib, 4 * mib, 100}
+                                              : std::vector<std::size_t>{4 * mib, 4 * mib};
+    EXPECT_EQ(views_of(library.path(), large), lent);
   }
   {
     const Library library(small);
@@ -160,7 +244,7 @@ TEST(PosixViews, LendsViewsOfLargeRegularFilesAlone) {
   }
   EXPECT_EQ(views_of("/dev/zero", std::string(1, '\0')), none) << "a character device";
   EXPECT_EQ(views_of("/proc/self/status", "N"), none) << "a file whose size says 0";
-  const std::string fifo = testing::TempDir() + "/maravox-views-" + std::to_string(getpid());
+  const std::string fifo = Scratch::folder() + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const int writer = open(fifo.c_str(), O_RDWR);  // so that the open does not wait
   ASSERT_EQ(write(writer, "x", 1), 1);
@@ -207,65 +291,155 @@ long read_calls() {
   return field == nullptr ? -1 : std::atol(field + 7);
 }
 
-// A view is mapped further than it is lent, and when some of the file is still to come from
-// the disk, what the page cache holds of that stretch is touched as the view is lent: by
-// reads, so that none of it is mapped in nor can a cut fault there, and never of a page not
-// yet read in, which a touch would wait for, or start reading itself.
+// The mappings of `path` in this process.
+int mappings_of(const std::string &path) {
+  FILE *maps = std::fopen("/proc/self/maps", "r");
+  int count = 0;
+  char line[4096];
+  while (maps != nullptr && std::fgets(line, sizeof line, maps) != nullptr)
+    count += std::strstr(line, path.c_str()) != nullptr;
+  if (maps != nullptr) std::fclose(maps);
+  return count;
+}
+
+// A view is mapped further than it is lent, and when some of that stretch is still to come
+// from the disk, what the page cache holds of it is touched as the view is lent, a byte each
+// 2 MiB: by reads, so that none of it is mapped in nor can a cut fault there, and never of a
+// page not yet read in, which a touch would wait for, or start reading itself. The next view
+// touches only what lies past the last one's look, and each view, unmapped, leaves nothing of
+// its mapping behind.
 TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
   const std::string text = dos_text(40 * mib);
   const std::size_t pages = text.size() / std::size_t(getpagesize());
   // Whether the kernel, or an emulator's stand-in for it, tells what the cache holds of a
-  // file (cachestat, Linux 6.5); if not, a file held whole is looked ahead of too.
+  // file (cachestat, Linux 6.5); if not, a file held whole is looked ahead of too: 4 to 30
+  // MiB by the first view, mapped to 32, then 32 and 34 by the second.
   const bool cache_told = syscall(451, -1, nullptr, nullptr, 0) != 0 && errno != ENOSYS;
   struct Case {
     const char *name;
-    std::size_t dropped_from;  // the page cache keeps the file up to here
-    bool looks;
+    std::size_t held_to;             // the page cache keeps the file up to here
+    long first_reads, second_reads;  // reads the look ahead makes as each view is lent
   };
   const Case cases[] = {
-      {"held whole", text.size(), !cache_told},
-      {"held but for its last 4 MiB", 36 * mib, true},
-      {"held not at all", 0, false},
+      {"held whole", text.size(), cache_told ? 0 : 14, cache_told ? 0 : 2},
+      {"held to past the first view's look", 36 * mib, cache_told ? 0 : 14, cache_told ? 0 : 2},
+      {"held for 20 MiB", 20 * mib, 8, 0},  // 4, 6, ... 18 MiB
+      {"held for 10 MiB", 10 * mib, 3, 0},  // 4, 6, 8 MiB
+      {"held not at all", 0, 0, 0},
   };
   for (const Case &c : cases) {
     const Library library(text);
-    const int fd = open(library.path().c_str(), O_RDONLY);
-    ASSERT_EQ(fsync(fd), 0);
-    if (c.dropped_from < text.size()) {
-      ASSERT_EQ(posix_fadvise(fd, off_t(c.dropped_from), 0, POSIX_FADV_DONTNEED), 0);
-    }
-    close(fd);
+    if (c.held_to < text.size()) library.drop_from(c.held_to);
     const std::size_t held = pages_held(library.path());
-    ASSERT_EQ(held == pages, c.dropped_from == text.size()) << c.name;
-    ASSERT_EQ(held == 0, c.dropped_from == 0) << c.name;
+    ASSERT_EQ(held == pages, c.held_to == text.size()) << c.name;
+    ASSERT_EQ(held == 0, c.held_to == 0) << c.name;
     // The lending's own code costs memory the first time it runs (under an emulator, its
     // translation), so the second lending is the one measured.
-    long mapped_in = 0, reads = 0;
+    long mapped_in = 0, reads[2] = {};
     for (int lending = 0; lending < 2; ++lending) {
       const os::Handle handle = os::open_for_reading(library.path().c_str());
-      const long resident = resident_kib(), before = read_calls();
-      EXPECT_EQ(os::next_view(handle).size, 4 * mib) << c.name;
-      reads = read_calls() - before - 1;
-      mapped_in = resident_kib() - resident;
+      mapped_in = 0;
+      for (long &view_reads : reads) {
+        const long resident = resident_kib(), before = read_calls();
+        EXPECT_EQ(os::next_view(handle).size, 4 * mib) << c.name;
+        view_reads = read_calls() - before - 1;
+        mapped_in = std::max(mapped_in, resident_kib() - resident);
+        EXPECT_EQ(mappings_of(library.path()), 1) << c.name << ": mappings with a view lent";
+      }
       os::close(handle);
+      EXPECT_EQ(mappings_of(library.path()), 0) << c.name << ": mappings once it is closed";
     }
-    EXPECT_EQ(reads > 0, c.looks) << c.name << ": " << reads << " reads by lending a view";
+    EXPECT_EQ(reads[0], c.first_reads) << c.name << ": reads by lending the first view";
+    EXPECT_EQ(reads[1], c.second_reads) << c.name << ": reads by lending the second view";
     EXPECT_LT(mapped_in, 256) << c.name << ": KiB mapped in by lending a view";
-    EXPECT_EQ(pages_held(library.path()), held) << c.name;
+    EXPECT_EQ(pages_held(library.path()), held) << c.name << ": pages the page cache holds";
+  }
+}
+
+// How many of a file's bytes come in views and how many in reads, taken as the library
+// stream takes them: each view read through, a read of 512 KiB where no view is lent.
+struct Taken {
+  std::size_t viewed = 0, read = 0;
+};
+
+Taken taken_from(const std::string &path) {
+  const os::Handle handle = os::open_for_reading(path.c_str());
+  EXPECT_GE(handle, 0) << path;
+  static std::vector<char> buffer(512 * 1024);
+  Taken taken;
+  for (;;) {
+    const os::View view = os::next_view(handle);
+    if (view.size > 0) {
+      for (std::size_t at = 0; at < view.size; at += 4096) touched = view.bytes[at];
+      taken.viewed += view.size;
+      continue;
+    }
+    const ptrdiff_t got = os::read(handle, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    taken.read += std::size_t(got);
+  }
+  os::close(handle);
+  return taken;
+}
+
+// A file the page cache holds in small pages (written in 4 KiB writes) is read, not viewed,
+// once a view has shown its page faults: a view there faults each 64 KiB, which costs more
+// than the copy of a read; where its pages turn large, it is viewed again. One the program
+// itself read in from the disk, through views, is held in pages of 2 MiB and viewed
+// throughout: a fault each 2 MiB.
+TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
+  const std::string text = dos_text(128 * mib);
+  struct Case {
+    const char *name;
+    std::size_t small_writes_to;  // written in 4 KiB writes up to here, then in 2 MiB ones
+    bool read_in;                 // dropped from the page cache, then read through once
+    std::size_t fewest_viewed, most_viewed;  // MiB
+  };
+  const Case cases[] = {
+      // Viewed throughout, it would take 16 faults a MiB; here views that show the faults
+      // come first, then one of 2 MiB after each stretch read, of 16 MiB doubling.
+      {"written in 4 KiB writes", text.size(), false, 8, 32},
+      // Read from 8 to 24 MiB, where a trial view finds large pages, then viewed to the end;
+      // a stretch more, were some of those pages small (the kernel makes smaller ones when
+      // it has no 2 MiB free).
+      {"written in 4 KiB writes to 24 MiB", 24 * mib, false, 80, 112},
+      {"read in by the program", text.size(), true, 128, 128},
+  };
+  const bool cheap = large_pages_map_cheaply();
+  for (const Case &c : cases) {
+    const Library library(text, c.small_writes_to);
+    if (c.read_in) {
+      library.drop_from(0);
+      ASSERT_EQ(pages_held(library.path()), 0u) << c.name;
+    }
+    // The second time is the one measured: the first runs the code for the first time
+    // (under an emulator, its translation takes faults of its own), and reads the file in.
+    taken_from(library.path());
+    const Taken taken = taken_from(library.path());
+    EXPECT_EQ(taken.viewed + taken.read, text.size()) << c.name;
+    // Where even large pages fault each 64 KiB, every file is read as if its pages were small.
+    const Case &as = cheap ? c : cases[0];
+    EXPECT_GE(taken.viewed, as.fewest_viewed * mib) << c.name << ": bytes viewed";
+    EXPECT_LE(taken.viewed, as.most_viewed * mib) << c.name << ": bytes viewed";
   }
 }
 
 // With a view lent, and so the fault handler in place, a bus error that is not the view's
 // still ends the process: one raised, one of other memory, one of other memory while bytes of
-// the view are being taken, and one of the view touched outside a take.
+// the view are being taken, and one of the view touched outside a take. Each is followed at
+// once by an exit of another kind, and a fault that the handler ignored, and so came again at
+// once, is ended by an alarm instead.
 enum class Stray { raised, elsewhere, elsewhere_while_taking, view_outside_a_take };
 
-[[noreturn]] void stray_bus_error(Stray stray) {
-  const Library library(dos_text(8 * mib)), other(dos_text(mib));
+[[noreturn]] void stray_bus_error(Stray stray, const Library &library, const Library &other) {
+  alarm(10);
   const os::Handle handle = os::open_for_reading(library.path().c_str());
   const os::View view = os::next_view(handle);
   if (view.size == 0) _exit(2);
-  if (stray == Stray::raised) raise(SIGBUS);
+  if (stray == Stray::raised) {
+    raise(SIGBUS);
+    _exit(3);
+  }
   if (stray == Stray::view_outside_a_take) {
     library.cut_to(0);
     (void)*static_cast<const volatile uint8_t *>(view.bytes);
@@ -284,9 +458,13 @@ enum class Stray { raised, elsewhere, elsewhere_while_taking, view_outside_a_tak
 }
 
 TEST(PosixViewsDeathTest, ABusErrorNotOfTheViewStillEndsTheProcess) {
-  for (const Stray stray :
-       {Stray::raised, Stray::elsewhere, Stray::elsewhere_while_taking, Stray::view_outside_a_take})
-    EXPECT_EXIT(stray_bus_error(stray), testing::KilledBySignal(SIGBUS), "") << int(stray);
+  for (const Stray stray : {Stray::raised, Stray::elsewhere, Stray::elsewhere_while_taking,
+                            Stray::view_outside_a_take}) {
+    // Made here, not in the child, which ends without removing them.
+    const Library library(dos_text(8 * mib)), other(dos_text(mib));
+    EXPECT_EXIT(stray_bus_error(stray, library, other), testing::KilledBySignal(SIGBUS), "")
+        << int(stray);
+  }
 }
 
 }  // namespace

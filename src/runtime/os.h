@@ -27,7 +27,9 @@ struct View {
 
 // Lends the bytes that the next read would bring, as many as a view holds, and moves the
 // read position past them. An empty view where no view pays or can be had, and once the
-// views have reached the size the file had when it opened: read() goes on from there.
+// views have reached the size the file had when it opened: read() goes on from there. Where
+// views do not pay for a stretch of the file, it is empty until the reads are past it, and
+// views go on from there.
 View next_view(Handle handle);
 
 // Calls `work(context)`, which takes bytes of the handle's current view, of which the first

@@ -33,6 +33,7 @@ ptrdiff_t read(Handle handle, void *into, size_t size) {
   ptrdiff_t got;
   do got = ::read(handle, into, size);
   while (got < 0 && errno == EINTR);
+  views::note_read(handle, got);
   return got;
 }
 

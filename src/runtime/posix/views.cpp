@@ -13,8 +13,18 @@
 // touches a page marked in the one before; the scan reaches the mark only after it has gone
 // through what lies before it, and meanwhile the disk has nothing to do. So each view is
 // mapped further than it is lent, and the stretch after it that the page cache already holds
-// is touched, a byte each 2 MiB, when the view is lent: the next batch starts at once. A file
-// the page cache holds whole has nothing to come from the disk, and gets no such look.
+// is touched, a byte each 2 MiB, when the view is lent: the next batch starts at once. Where
+// the page cache holds all of that stretch, nothing of it is to come from the disk, and the
+// view gets no such look.
+//
+// A view pays only where the page cache holds the file in large pages (folios), which a fault
+// maps whole: as the views' own reads from the disk leave it, or a large writer. A file
+// written in small writes, or copied, is held in small ones, which a view maps at a fault
+// each 64 KiB, and those faults cost more than the copy a read makes. So the faults that each
+// view took are counted, and after one that took too many the file is read for a stretch,
+// then tried in a view again. The stretch doubles while the views stay dear: a file held
+// small throughout pays for few of them, and one held partly small, partly large, is viewed
+// where it is large.
 
 #include "views.h"
 
@@ -24,6 +34,7 @@
 #include <signal.h>
 #include <stdint.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -47,6 +58,19 @@ static_assert(lookahead >= static_cast<off_t>(window_size), "a view is mapped wh
 // buffer, whose pages the read must first fault in; below, the two cannot be told apart.
 constexpr off_t smallest_lent = 64 << 10;
 
+// Page faults per 2 MiB, the largest page, that a view may take and still beat a read. On
+// 1 GiB from the page cache, held in pages of 1 or 2 MiB (a fault per MiB or half that) views
+// took 0.9x cat and reads 1.15x; in pages of 512 KiB (two faults a MiB) views 1.19x, reads
+// 1.12x; in pages of 64 KiB or less (16 faults a MiB) views 1.6x to 1.8x, reads 1.1x.
+constexpr long cheap_faults = 3;
+constexpr size_t judged_bytes = 2 << 20;
+
+// The first stretch read after a dear view, and the longest it doubles to. A view of small
+// pages costs about 0.8x cat's time for it more than a read, so a trial view of 2 MiB in each
+// 256 MiB costs a file held small throughout well under 1%.
+constexpr off_t first_stretch = 16 << 20;
+constexpr off_t longest_stretch = 256 << 20;
+
 struct Lending {
   int fd = -1;     // the file whose views are lent, or -1
   off_t size = 0;  // its size at open, where the views end
@@ -54,9 +78,12 @@ struct Lending {
   const uint8_t *view = nullptr;
   size_t view_size = 0;
   off_t view_start = 0;
-  bool looking = false;  // whether to look ahead of each view
   size_t mapped = 0;     // bytes mapped from the view's start: the view and the look ahead
   off_t looked = 0;      // where the look ahead goes on
+  long faults = 0;       // the process's page faults when the view was lent
+  bool reading = false;  // the file is being read, `next` on, to `reading_to`, not viewed
+  off_t reading_to = 0;
+  off_t stretch = first_stretch;  // how far to read after the next dear view
 };
 
 Lending lending;
@@ -114,20 +141,45 @@ void touch_what_is_read_ahead() {
   }
 }
 
-// Whether the page cache holds all of the file, so that nothing of it is to come from the
-// disk and a look ahead would only cost time (about 2% of a run from the cache). Asked with
-// cachestat(2), of Linux 6.5, which the C library does not wrap yet; an older kernel says
-// nothing, and the look is taken.
-bool cached_whole(int fd, off_t size) {
+// Whether the page cache holds all of the file's `length` bytes from `from`, so that nothing
+// of them is to come from the disk and a look ahead would only cost time (about 2% of a run
+// from the cache). Asked of each view's stretch, not once of the whole file: the kernel counts
+// the pages one by one, and a file held in small ones takes it 10 ms a GiB, as much again as a
+// run's margin. Asked with cachestat(2), of Linux 6.5, which the C library does not wrap yet;
+// an older kernel says nothing, and the look is taken.
+bool cached_whole(int fd, off_t from, off_t length) {
   struct {
-    uint64_t offset, length;  // 0 and 0: the whole file
-  } range{0, 0};
+    uint64_t offset, length;
+  } range{static_cast<uint64_t>(from), static_cast<uint64_t>(length)};
   struct {
     uint64_t cached, dirty, writeback, evicted, recently_evicted;  // pages
   } state{};
   constexpr long cachestat = 451;  // the same on every Linux architecture
   if (syscall(cachestat, fd, &range, &state, 0) != 0) return false;
-  return state.cached * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) >= static_cast<uint64_t>(size);
+  return state.cached * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) >=
+         static_cast<uint64_t>(length);
+}
+
+long faults_so_far() {
+  struct rusage usage;
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+// After a view whose faults cost more than a read of it would have, reads take over for a
+// stretch from where it ended. Not judged: the first view, whose faults are mostly the
+// program's first touches of its own code and buffers (a dozen), and one too short to tell.
+void judge_view() {
+  const long parts = static_cast<long>(lending.view_size / judged_bytes);
+  if (lending.view_start == 0 || parts == 0) return;
+  if (faults_so_far() - lending.faults <= parts * cheap_faults) {
+    lending.stretch = first_stretch;
+    return;
+  }
+  lending.reading = true;
+  lending.reading_to = lending.next + lending.stretch;
+  if (lending.stretch < longest_stretch) lending.stretch *= 2;
+  lseek(lending.fd, lending.next, SEEK_SET);
 }
 
 // Ends the lending; reads go on from `resume`.
@@ -146,7 +198,10 @@ void offer(int fd, const struct stat &status) {
   lending = Lending{};
   lending.fd = fd;
   lending.size = status.st_size;
-  lending.looking = !cached_whole(fd, status.st_size);
+}
+
+void note_read(int fd, ptrdiff_t got) {
+  if (fd == lending.fd && lending.reading && got > 0) lending.next += got;
 }
 
 void withdraw(int fd) {
@@ -161,16 +216,28 @@ namespace os {
 
 View next_view(Handle handle) {
   if (handle != lending.fd) return View{nullptr, 0};
+  if (lending.view != nullptr) judge_view();
   release_view();
-  if (lending.next >= lending.size || !guard_installed()) {
+  // The view after a stretch of reads is a trial, as short as can be judged: where the pages
+  // are still small, it costs the least.
+  size_t most = window_size;
+  if (lending.reading) {
+    if (lending.next < lending.reading_to) return View{nullptr, 0};
+    lending.reading = false;
+    most = judged_bytes;
+  }
+  // Views start on the page cache's largest pages, so that those lie whole under them; a read
+  // stretch cut short by the file meets its end some other place.
+  if (lending.next >= lending.size || lending.next % static_cast<off_t>(judged_bytes) != 0 ||
+      !guard_installed()) {
     stop_lending(lending.next);
     return View{nullptr, 0};
   }
   const off_t left = lending.size - lending.next;
-  const size_t size =
-      left < static_cast<off_t>(window_size) ? static_cast<size_t>(left) : window_size;
-  const off_t reach = lending.looking ? lookahead : static_cast<off_t>(size);
-  const size_t mapped = static_cast<size_t>(left < reach ? left : reach);
+  const size_t size = left < static_cast<off_t>(most) ? static_cast<size_t>(left) : most;
+  const off_t reach = left < lookahead ? left : lookahead;
+  const bool looking = !cached_whole(handle, lending.next, reach);
+  const size_t mapped = looking ? static_cast<size_t>(reach) : size;
   void *map = mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, handle, lending.next);
   if (map == MAP_FAILED) {
     stop_lending(lending.next);
@@ -185,7 +252,8 @@ View next_view(Handle handle) {
   lending.mapped = mapped;
   lending.view_start = lending.next;
   lending.next += static_cast<off_t>(size);
-  if (lending.looking) touch_what_is_read_ahead();
+  if (looking) touch_what_is_read_ahead();
+  lending.faults = faults_so_far();
   return View{lending.view, size};
 }
 

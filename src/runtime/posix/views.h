@@ -1,12 +1,16 @@
 // Mapped views of a regular file, lent to the text stream in place of reads.
 #pragma once
 
+#include <stddef.h>
 #include <sys/stat.h>
 
 namespace views {
 
 // Lends views of `fd` from its start, when it is a regular file large enough for them to pay.
 void offer(int fd, const struct stat &status);
+
+// Follows the reads of `fd`, which go on where views stopped and may give way to them again.
+void note_read(int fd, ptrdiff_t got);
 
 // Takes back whatever `fd` has lent before it closes.
 void withdraw(int fd);
