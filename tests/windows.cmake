@@ -9,6 +9,15 @@ add_test(NAME windows.wine_prefix COMMAND ${CMAKE_COMMAND} -E env
   WINEPREFIX=${MARAVOX_WINE_PREFIX} WINEDEBUG=-all
   sh -c "\"$0\" wineboot && \"$1\" -w" ${MARAVOX_WINE} ${MARAVOX_WINESERVER})
 set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
+# Once the Windows tests are done, the prefix's server is stopped and the folder it kept in the
+# temporary folder (server-<device>-<inode of the prefix>, in a wine-* folder) removed.
+add_test(NAME windows.wine_server_stopped COMMAND ${CMAKE_COMMAND} -E env
+  WINEPREFIX=${MARAVOX_WINE_PREFIX} sh -c "\"$0\" -k; \
+server=server-$(stat -c %D \"$WINEPREFIX\")-$(printf %x $(stat -c %i \"$WINEPREFIX\")); \
+for folder in \"\${TMPDIR:-/tmp}\"/wine-*/$server; do \
+[ -d \"$folder\" ] || continue; rm -rf \"$folder\"; rmdir \"\${folder%/*}\" 2>/dev/null; done; true"
+  ${MARAVOX_WINESERVER})
+set_tests_properties(windows.wine_server_stopped PROPERTIES FIXTURES_CLEANUP wine_prefix)
 add_executable(windows_test windows_test.cpp)
 target_include_directories(windows_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(windows_test PRIVATE program_runner maravox_test_main)
