@@ -14,10 +14,6 @@ configure_file(packaging/dos/README.TXT ${stage}/DOC/MARAVOX/README.TXT @ONLY NE
 configure_file(LICENSE ${stage}/DOC/MARAVOX/LICENSE.TXT @ONLY NEWLINE_STYLE DOS)
 configure_file(examples/patchlib.dat ${stage}/DOC/MARAVOX/PATCHLIB.DAT COPYONLY)
 
-find_program(MARAVOX_ZIP zip)
-if(NOT MARAVOX_ZIP)
-  set(MARAVOX_ZIP zip)  # fails when the package is made, not when it is configured
-endif()
 # FreeDOS's own recipe: `zip -9 -r -k`; -X leaves out Unix owners and times of access.
 add_custom_command(OUTPUT ${MARAVOX_DOS_ZIP}
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/MARAVOX.COM ${stage}/BIN/MARAVOX.COM

@@ -22,6 +22,28 @@ include(cmake/install.cmake)
 set(MARAVOX_NORMAL_MODES -R u+rwX,go=rX)
 set(MARAVOX_ZIP_NORMALISE ${MARAVOX_REPRODUCIBLE_ENV} strip-nondeterminism --type zip
     --timestamp ${MARAVOX_SOURCE_DATE_EPOCH})
+find_program(MARAVOX_ZIP zip)
+if(NOT MARAVOX_ZIP)
+  set(MARAVOX_ZIP zip)  # fails when the package is made, not when it is configured
+endif()
+
+# Adds the package target TARGET, which zips FOLDER, a folder in STAGE, into ZIP, so that
+# unpacking it makes that one folder. The commands after FIRST (each beginning with COMMAND)
+# fill the folder first.
+function(maravox_zip_package target zip stage folder)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "" FIRST)
+  add_custom_target(${target}
+    ${arg_FIRST}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${MARAVOX_PACKAGES_DIR}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${zip}
+    COMMAND chmod ${MARAVOX_NORMAL_MODES} ${stage}
+    COMMAND ${MARAVOX_ZIP} -9 -r -X -q ${zip} ${folder}
+    COMMAND ${MARAVOX_ZIP_NORMALISE} ${zip}
+    WORKING_DIRECTORY ${stage}
+    BYPRODUCTS ${zip}
+    COMMENT "Writing ${zip}" VERBATIM)
+  add_dependencies(packages ${target})
+endfunction()
 
 # The Debian package, which CPack makes.
 set(CPACK_PACKAGE_NAME maravox)
