@@ -15,7 +15,7 @@
 // mapped further than it is lent, and the stretch after it that the page cache already holds
 // is touched, a byte each 2 MiB, when the view is lent: the next batch starts at once. Where
 // the page cache holds all of that stretch, nothing of it is to come from the disk, and the
-// view gets no such look.
+// view gets no such look, nor the hint for pages of 2 MiB, which only the disk's reads heed.
 //
 // A view pays only where the page cache holds the file in large pages (folios), which a fault
 // maps whole: as the views' own reads from the disk leave it, or a large writer. A file
@@ -54,6 +54,11 @@ constexpr off_t lookahead = 32 << 20;
 constexpr off_t mark_stride = 2 << 20;
 static_assert(lookahead >= static_cast<off_t>(window_size), "a view is mapped whole");
 
+// How far past a view's look the page cache is asked at once whether it holds the file, so
+// that a file it holds whole is asked of every eighth view, not of each: a question cost
+// about 3 us, 1.3% of a run from the cache.
+constexpr off_t asked_ahead = lookahead;
+
 // Smaller files are read: from 64 KiB up a view is clearly faster than a read into the
 // buffer, whose pages the read must first fault in; below, the two cannot be told apart.
 constexpr off_t smallest_lent = 64 << 10;
@@ -80,6 +85,7 @@ struct Lending {
   off_t view_start = 0;
   size_t mapped = 0;     // bytes mapped from the view's start: the view and the look ahead
   off_t looked = 0;      // where the look ahead goes on
+  off_t held_to = 0;     // the page cache was found to hold the file up to here
   long faults = 0;       // the process's page faults when the view was lent
   bool reading = false;  // the file is being read, `next` on, to `reading_to`, not viewed
   off_t reading_to = 0;
@@ -160,6 +166,22 @@ bool cached_whole(int fd, off_t from, off_t length) {
          static_cast<uint64_t>(length);
 }
 
+// Whether the page cache holds the file from `from` to `to`, as far as it was found to. What
+// it was found to hold is taken to stay: were some of it dropped meanwhile, a view would
+// only miss its look ahead.
+bool held(int fd, off_t from, off_t to) {
+  if (lending.held_to >= to) return true;
+  const off_t asked = lending.held_to > from ? lending.held_to : from;
+  const off_t further = to + asked_ahead < lending.size ? to + asked_ahead : lending.size;
+  if (cached_whole(fd, asked, further - asked)) {
+    lending.held_to = further;
+    return true;
+  }
+  if (further == to || !cached_whole(fd, asked, to - asked)) return false;
+  lending.held_to = to;
+  return true;
+}
+
 long faults_so_far() {
   struct rusage usage;
   if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
@@ -167,12 +189,13 @@ long faults_so_far() {
 }
 
 // After a view whose faults cost more than a read of it would have, reads take over for a
-// stretch from where it ended. Not judged: the first view, whose faults are mostly the
-// program's first touches of its own code and buffers (a dozen), and one too short to tell.
-void judge_view() {
+// stretch from where it ended; `faults` are the process's page faults now. Not judged: the
+// first view, whose faults are mostly the program's first touches of its own code and
+// buffers (a dozen), and one too short to tell.
+void judge_view(long faults) {
   const long parts = static_cast<long>(lending.view_size / judged_bytes);
   if (lending.view_start == 0 || parts == 0) return;
-  if (faults_so_far() - lending.faults <= parts * cheap_faults) {
+  if (faults - lending.faults <= parts * cheap_faults) {
     lending.stretch = first_stretch;
     return;
   }
@@ -216,15 +239,20 @@ namespace os {
 
 View next_view(Handle handle) {
   if (handle != lending.fd) return View{nullptr, 0};
-  if (lending.view != nullptr) judge_view();
+  // Lending a view takes no page fault, so the count that judges the last view starts the
+  // next one's too.
+  const long faults = lending.view != nullptr ? faults_so_far() : -1;
+  if (lending.view != nullptr) judge_view(faults);
   release_view();
   // The view after a stretch of reads is a trial, as short as can be judged: where the pages
-  // are still small, it costs the least.
+  // are still small, it costs the least, and it takes no look ahead, which would be lost.
   size_t most = window_size;
+  bool trial = false;
   if (lending.reading) {
     if (lending.next < lending.reading_to) return View{nullptr, 0};
     lending.reading = false;
     most = judged_bytes;
+    trial = true;
   }
   // Views start on the page cache's largest pages, so that those lie whole under them; a read
   // stretch cut short by the file meets its end some other place.
@@ -236,24 +264,25 @@ View next_view(Handle handle) {
   const off_t left = lending.size - lending.next;
   const size_t size = left < static_cast<off_t>(most) ? static_cast<size_t>(left) : most;
   const off_t reach = left < lookahead ? left : lookahead;
-  const bool looking = !cached_whole(handle, lending.next, reach);
+  const bool looking = !trial && !held(handle, lending.next, lending.next + reach);
   const size_t mapped = looking ? static_cast<size_t>(reach) : size;
   void *map = mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, handle, lending.next);
   if (map == MAP_FAILED) {
     stop_lending(lending.next);
     return View{nullptr, 0};
   }
-  // Pages of 2 MiB where the kernel has them: a fault maps 2 MiB at once, and from the disk
-  // it reads ahead in 2 MiB folios, which the next run then maps whole. A sequential hint
-  // instead was slower from the page cache, and from the disk left small folios behind.
-  madvise(map, mapped, MADV_HUGEPAGE);
+  // From the disk, pages of 2 MiB: the kernel reads ahead in 2 MiB folios, which a fault
+  // maps whole, this run's and the next's. A sequential hint instead was slower from the
+  // page cache, and from the disk left small folios behind. Folios of 2 MiB already held
+  // are mapped whole without it.
+  if (looking) madvise(map, mapped, MADV_HUGEPAGE);
   lending.view = static_cast<const uint8_t *>(map);
   lending.view_size = size;
   lending.mapped = mapped;
   lending.view_start = lending.next;
   lending.next += static_cast<off_t>(size);
   if (looking) touch_what_is_read_ahead();
-  lending.faults = faults_so_far();
+  lending.faults = faults >= 0 ? faults : faults_so_far();
   return View{lending.view, size};
 }
 
