@@ -20,10 +20,10 @@
 // A view pays only where the page cache holds the file in large pages (folios), which a fault
 // maps whole: as the views' own reads from the disk leave it, or a large writer. A file
 // written in small writes, or copied, is held in small ones, which a view maps at a fault
-// each 64 KiB, and those faults cost more than the copy a read makes. So the faults that each
-// view took are counted, and after one that took too many the file is read for a stretch,
-// then tried in a view again. The stretch doubles while the views stay dear: a file held
-// small throughout pays for few of them, and one held partly small, partly large, is viewed
+// each 64 KiB, and those faults cost more than the copy a read makes. So the faults taken
+// while each view's bytes were taken are counted, and after one that took too many the file is read
+// for a stretch, then tried in a view again. The stretch doubles while the views stay dear: a file
+// held small throughout pays for few of them, and one held partly small, partly large, is viewed
 // where it is large.
 
 #include "views.h"
@@ -86,7 +86,7 @@ struct Lending {
   size_t mapped = 0;     // bytes mapped from the view's start: the view and the look ahead
   off_t looked = 0;      // where the look ahead goes on
   off_t held_to = 0;     // the page cache was found to hold the file up to here
-  long faults = 0;       // the process's page faults when the view was lent
+  long faults = 0;       // page faults taken while the view's bytes were taken
   bool reading = false;  // the file is being read, `next` on, to `reading_to`, not viewed
   off_t reading_to = 0;
   off_t stretch = first_stretch;  // how far to read after the next dear view
@@ -189,13 +189,13 @@ long faults_so_far() {
 }
 
 // After a view whose faults cost more than a read of it would have, reads take over for a
-// stretch from where it ended; `faults` are the process's page faults now. Not judged: the
-// first view, whose faults are mostly the program's first touches of its own code and
-// buffers (a dozen), and one too short to tell.
-void judge_view(long faults) {
+// stretch from where it ended. Not judged: a view too short to tell. The faults are those of
+// the takes alone, not the program's first touches of its own buffers, which in the first
+// views outnumber a view's own faults on large pages.
+void judge_view() {
   const long parts = static_cast<long>(lending.view_size / judged_bytes);
-  if (lending.view_start == 0 || parts == 0) return;
-  if (faults - lending.faults <= parts * cheap_faults) {
+  if (parts == 0) return;
+  if (lending.faults <= parts * cheap_faults) {
     lending.stretch = first_stretch;
     return;
   }
@@ -239,10 +239,7 @@ namespace os {
 
 View next_view(Handle handle) {
   if (handle != lending.fd) return View{nullptr, 0};
-  // Lending a view takes no page fault, so the count that judges the last view starts the
-  // next one's too.
-  const long faults = lending.view != nullptr ? faults_so_far() : -1;
-  if (lending.view != nullptr) judge_view(faults);
+  if (lending.view != nullptr) judge_view();
   release_view();
   // The view after a stretch of reads is a trial, as short as can be judged: where the pages
   // are still small, it costs the least, and it takes no look ahead, which would be lost.
@@ -282,7 +279,7 @@ View next_view(Handle handle) {
   lending.view_start = lending.next;
   lending.next += static_cast<off_t>(size);
   if (looking) touch_what_is_read_ahead();
-  lending.faults = faults >= 0 ? faults : faults_so_far();
+  lending.faults = 0;
   return View{lending.view, size};
 }
 
@@ -292,9 +289,11 @@ bool take_from_view(Handle handle, size_t taken, void (*work)(void *), void *con
     return true;
   }
   if (sigsetjmp(fault_return, 0) == 0) {
+    const long faults = faults_so_far();
     taking = 1;
     work(context);
     taking = 0;
+    lending.faults += faults_so_far() - faults;
     // A file cut short inside the view's last page does not fault: the page stays, its bytes
     // past the new end read as zeros. What was taken then does not count either.
     struct stat status;
