@@ -313,18 +313,17 @@ int mappings_of(const std::string &path) {
   return count;
 }
 
-// A view is mapped further than it is lent, and when some of that stretch is still to come
-// from the disk, what the page cache holds of it is touched as the view is lent, a byte each
-// 2 MiB: by reads, so that none of it is mapped in nor can a cut fault there, and never of a
-// page not yet read in, which a touch would wait for, or start reading itself. The next view
-// touches only what lies past the last one's look, and each view, unmapped, leaves nothing of
-// its mapping behind.
+// When some of the stretch after a view is still to come from the disk, what the page cache
+// holds of it is touched as the view is lent, a byte each 2 MiB: by reads, so that none of it
+// is mapped in nor can a cut fault there, and never of a page not yet read in, which a touch
+// would wait for, or start reading itself. The next view touches only what lies past the
+// last one's look; the views share one mapping, which goes when the file closes.
 TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
   const std::string text = dos_text(40 * mib);
   const std::size_t pages = text.size() / std::size_t(getpagesize());
   // Whether the kernel, or an emulator's stand-in for it, tells what the cache holds of a
   // file (cachestat, Linux 6.5); if not, a file held whole is looked ahead of too: 4 to 30
-  // MiB by the first view, mapped to 32, then 32 and 34 by the second.
+  // MiB by the first view, to 32, then 32 and 34 by the second.
   const bool cache_told = syscall(451, -1, nullptr, nullptr, 0) != 0 && errno != ENOSYS;
   struct Case {
     const char *name;
