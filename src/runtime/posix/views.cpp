@@ -43,8 +43,8 @@
 namespace {
 
 // Bytes in a view. On 1 GiB from the page cache, 4 MiB views scan faster than 2 MiB ones
-// (fewer maps and unmaps) and no slower than 6 MiB ones, and keep the program's peak resident
-// memory near 5 MiB, the view included.
+// (half as many views to lend and give back) and no slower than 6 MiB ones, and keep the
+// program's peak resident memory near 5 MiB, the view included.
 constexpr size_t window_size = 4 << 20;
 
 // How far from a view's start the file is looked at for pages already read, to be touched,
