@@ -144,6 +144,16 @@ bool large_pages_map_cheaply() {
   return cheap;
 }
 
+// Takes a view as the library stream does, its pages touched under the views' guard, where
+// its page faults are counted.
+void take_whole(os::Handle handle, const os::View &view) {
+  const auto touch = [](void *context) {
+    const os::View &taken = *static_cast<const os::View *>(context);
+    touch_pages(taken.bytes, taken.size);
+  };
+  EXPECT_TRUE(os::take_from_view(handle, 0, touch, const_cast<os::View *>(&view)));
+}
+
 struct Reading {
   std::size_t characters = 0;
   bool failed = false;
@@ -214,7 +224,8 @@ std::vector<std::size_t> views_of(const std::string &path, const std::string &by
   std::vector<std::size_t> sizes;
   std::size_t at = 0;
   for (os::View view = os::next_view(handle); view.size > 0; view = os::next_view(handle)) {
-    // Compared in place: a copy would take page faults of its own, which the views count.
+    take_whole(handle, view);
+    // Compared in place: a copy would take page faults of its own.
     EXPECT_EQ(std::string_view(reinterpret_cast<const char *>(view.bytes), view.size),
               std::string_view(bytes).substr(at, view.size))
         << path;
@@ -232,10 +243,10 @@ TEST(PosixViews, LendsViewsOfLargeRegularFilesAlone) {
   const std::vector<std::size_t> none;
   {
     const Library library(large);
-    // The second view tells whether views pay; the rest of the file follows it.
+    // The first view tells whether views pay; the rest of the file follows it.
     const std::vector<std::size_t> lent = large_pages_map_cheaply()
                                               ? std::vector<std::size_t>{4 * mib, 4 * mib, 100}
-                                              : std::vector<std::size_t>{4 * mib, 4 * mib};
+                                              : std::vector<std::size_t>{4 * mib};
     EXPECT_EQ(views_of(library.path(), large), lent);
   }
   {
@@ -302,18 +313,17 @@ int mappings_of(const std::string &path) {
   return count;
 }
 
-// A view is mapped further than it is lent, and when some of that stretch is still to come
-// from the disk, what the page cache holds of it is touched as the view is lent, a byte each
-// 2 MiB: by reads, so that none of it is mapped in nor can a cut fault there, and never of a
-// page not yet read in, which a touch would wait for, or start reading itself. The next view
-// touches only what lies past the last one's look, and each view, unmapped, leaves nothing of
-// its mapping behind.
+// When some of the stretch after a view is still to come from the disk, what the page cache
+// holds of it is touched as the view is lent, a byte each 2 MiB: by reads, so that none of it
+// is mapped in nor can a cut fault there, and never of a page not yet read in, which a touch
+// would wait for, or start reading itself. The next view touches only what lies past the
+// last one's look; the views share one mapping, which goes when the file closes.
 TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
   const std::string text = dos_text(40 * mib);
   const std::size_t pages = text.size() / std::size_t(getpagesize());
   // Whether the kernel, or an emulator's stand-in for it, tells what the cache holds of a
   // file (cachestat, Linux 6.5); if not, a file held whole is looked ahead of too: 4 to 30
-  // MiB by the first view, mapped to 32, then 32 and 34 by the second.
+  // MiB by the first view, to 32, then 32 and 34 by the second.
   const bool cache_told = syscall(451, -1, nullptr, nullptr, 0) != 0 && errno != ENOSYS;
   struct Case {
     const char *name;
@@ -356,8 +366,20 @@ TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
   }
 }
 
+// Touches memory the process never touched before, 16 pages, as the program does between
+// the takes of its first views when its output buffer first fills: faults that are not the
+// views', which must not count against them.
+void touch_fresh_memory() {
+  constexpr std::size_t size = 64 * 1024;
+  void *fresh = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(fresh, MAP_FAILED);
+  for (std::size_t at = 0; at < size; at += 4096) static_cast<volatile char *>(fresh)[at] = 1;
+  munmap(fresh, size);
+}
+
 // How many of a file's bytes come in views and how many in reads, taken as the library
-// stream takes them: each view read through, a read of 512 KiB where no view is lent.
+// stream takes them: each view read through, then memory of its own touched, a read of
+// 512 KiB where no view is lent.
 struct Taken {
   std::size_t viewed = 0, read = 0;
 };
@@ -370,8 +392,9 @@ Taken taken_from(const std::string &path) {
   for (;;) {
     const os::View view = os::next_view(handle);
     if (view.size > 0) {
-      for (std::size_t at = 0; at < view.size; at += 4096) touched = view.bytes[at];
+      take_whole(handle, view);
       taken.viewed += view.size;
+      touch_fresh_memory();
       continue;
     }
     const ptrdiff_t got = os::read(handle, buffer.data(), buffer.size());
@@ -396,13 +419,13 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
     std::size_t fewest_viewed, most_viewed;  // MiB
   };
   const Case cases[] = {
-      // Viewed throughout, it would take 16 faults a MiB; here views that show the faults
-      // come first, then one of 2 MiB after each stretch read, of 16 MiB doubling.
+      // Viewed throughout, it would take 16 faults a MiB; here a view that shows the faults
+      // comes first, then one of 2 MiB after each stretch read, of 16 MiB doubling.
       {"written in 4 KiB writes", text.size(), false, 8, 32},
-      // Read from 8 to 24 MiB, where a trial view finds large pages, then viewed to the end;
+      // Read from 4 to 20 MiB, where a trial view finds large pages, then viewed to the end;
       // a stretch more, were some of those pages small (the kernel makes smaller ones when
       // it has no 2 MiB free).
-      {"written in 4 KiB writes to 24 MiB", 24 * mib, false, 80, 112},
+      {"written in 4 KiB writes to 20 MiB", 20 * mib, false, 80, 112},
       {"read in by the program", text.size(), true, 128, 128},
   };
   const bool cheap = large_pages_map_cheaply();

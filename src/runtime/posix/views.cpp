@@ -1,6 +1,8 @@
-// Views of a regular file, mapped read-only a window at a time, each unmapped as the next is
-// lent. They run up to the size the file had when it opened; reads go on from there, so a
-// file that grows is read to its end as ever.
+// Views of a regular file, lent a window at a time from one read-only mapping of it whole,
+// each window's pages given back as the next is lent, so that no more than a view is ever
+// mapped in. One mapping rather than one a view spares each view a map and an unmap: on
+// 1 GiB from the page cache, 3-4% of a run. The views run up to the size the file had when
+// it opened; reads go on from there, so a file that grows is read to its end as ever.
 //
 // A file cut short under a view turns the next touch of a vanished page into SIGBUS. Bytes
 // are taken from a view only inside take_from_view, which sets a return point first; the
@@ -11,20 +13,19 @@
 //
 // From the disk, the kernel reads a file ahead in batches, each started when the reader
 // touches a page marked in the one before; the scan reaches the mark only after it has gone
-// through what lies before it, and meanwhile the disk has nothing to do. So each view is
-// mapped further than it is lent, and the stretch after it that the page cache already holds
-// is touched, a byte each 2 MiB, when the view is lent: the next batch starts at once. Where
-// the page cache holds all of that stretch, nothing of it is to come from the disk, and the
-// view gets no such look.
+// through what lies before it, and meanwhile the disk has nothing to do. So the stretch after
+// each view that the page cache already holds is touched, a byte each 2 MiB, when the view is
+// lent: the next batch starts at once. Where the page cache holds all of that stretch,
+// nothing of it is to come from the disk, and the view gets no such look.
 //
 // A view pays only where the page cache holds the file in large pages (folios), which a fault
 // maps whole: as the views' own reads from the disk leave it, or a large writer. A file
 // written in small writes, or copied, is held in small ones, which a view maps at a fault
-// each 64 KiB, and those faults cost more than the copy a read makes. So the faults that each
-// view took are counted, and after one that took too many the file is read for a stretch,
-// then tried in a view again. The stretch doubles while the views stay dear: a file held
-// small throughout pays for few of them, and one held partly small, partly large, is viewed
-// where it is large.
+// each 64 KiB, and those faults cost more than the copy a read makes. So the faults taken
+// while each view's bytes were taken are counted, and after one that took too many the file
+// is read for a stretch, then tried in a view again. The stretch doubles while the views stay
+// dear: a file held small throughout pays for few of them, and one held partly small, partly
+// large, is viewed where it is large.
 
 #include "views.h"
 
@@ -42,8 +43,8 @@
 namespace {
 
 // Bytes in a view. On 1 GiB from the page cache, 4 MiB views scan faster than 2 MiB ones
-// (fewer maps and unmaps) and no slower than 6 MiB ones, and keep the program's peak resident
-// memory near 5 MiB, the view included.
+// (half as many views to lend and give back) and no slower than 6 MiB ones, and keep the
+// program's peak resident memory near 5 MiB, the view included.
 constexpr size_t window_size = 4 << 20;
 
 // How far from a view's start the file is looked at for pages already read, to be touched,
@@ -52,7 +53,11 @@ constexpr size_t window_size = 4 << 20;
 // it; looks of 20 to 64 MiB came out alike.
 constexpr off_t lookahead = 32 << 20;
 constexpr off_t mark_stride = 2 << 20;
-static_assert(lookahead >= static_cast<off_t>(window_size), "a view is mapped whole");
+
+// How far past a view's look the page cache is asked at once whether it holds the file, so
+// that a file it holds whole is asked of every eighth view, not of each: a question cost
+// about 3 us, 1.3% of a run from the cache.
+constexpr off_t asked_ahead = lookahead;
 
 // Smaller files are read: from 64 KiB up a view is clearly faster than a read into the
 // buffer, whose pages the read must first fault in; below, the two cannot be told apart.
@@ -72,15 +77,16 @@ constexpr off_t first_stretch = 16 << 20;
 constexpr off_t longest_stretch = 256 << 20;
 
 struct Lending {
-  int fd = -1;     // the file whose views are lent, or -1
-  off_t size = 0;  // its size at open, where the views end
-  off_t next = 0;  // where the next view starts
+  int fd = -1;                 // the file whose views are lent, or -1
+  off_t size = 0;              // its size at open, where the views end
+  off_t next = 0;              // where the next view starts
+  uint8_t *mapping = nullptr;  // the file mapped whole, to `size`, once a view is asked for
   const uint8_t *view = nullptr;
   size_t view_size = 0;
   off_t view_start = 0;
-  size_t mapped = 0;     // bytes mapped from the view's start: the view and the look ahead
   off_t looked = 0;      // where the look ahead goes on
-  long faults = 0;       // the process's page faults when the view was lent
+  off_t held_to = 0;     // the page cache was found to hold the file up to here
+  long faults = 0;       // page faults taken while the view's bytes were taken
   bool reading = false;  // the file is being read, `next` on, to `reading_to`, not viewed
   off_t reading_to = 0;
   off_t stretch = first_stretch;  // how far to read after the next dear view
@@ -117,24 +123,30 @@ bool guard_installed() {
   return installed;
 }
 
+// Gives back the view's pages: the next touch of them would map them in again.
 void release_view() {
-  if (lending.view != nullptr) munmap(const_cast<uint8_t *>(lending.view), lending.mapped);
+  if (lending.view != nullptr)
+    madvise(const_cast<uint8_t *>(lending.view), lending.view_size, MADV_DONTNEED);
   lending.view = nullptr;
-  lending.view_size = lending.mapped = 0;
+  lending.view_size = 0;
 }
 
-// Touches what the page cache holds of the mapped stretch after the view, a byte each
+void unmap() {
+  release_view();
+  if (lending.mapping != nullptr) munmap(lending.mapping, static_cast<size_t>(lending.size));
+  lending.mapping = nullptr;
+}
+
+// Touches what the page cache holds of the file after the view, to `end`, a byte each
 // `mark_stride`, up to the first page not yet read in (mincore), which a touch would wait
 // for. A touch is a one-byte read, not a load from the mapping: a file cut short meanwhile
 // makes it come back short instead of faulting.
-void touch_what_is_read_ahead() {
-  const off_t end = lending.view_start + static_cast<off_t>(lending.mapped);
+void touch_what_is_read_ahead(off_t end) {
   off_t at = lending.looked > lending.next ? lending.looked : lending.next;
   at = (at + mark_stride - 1) / mark_stride * mark_stride;
   for (; at < end; at += mark_stride) {
     unsigned char held = 0;
-    void *page = const_cast<uint8_t *>(lending.view) + (at - lending.view_start);
-    if (mincore(page, 1, &held) != 0 || (held & 1) == 0) return;
+    if (mincore(lending.mapping + at, 1, &held) != 0 || (held & 1) == 0) return;
     char byte;
     if (pread(lending.fd, &byte, 1, at) != 1) return;
     lending.looked = at + mark_stride;
@@ -160,6 +172,22 @@ bool cached_whole(int fd, off_t from, off_t length) {
          static_cast<uint64_t>(length);
 }
 
+// Whether the page cache holds the file from `from` to `to`, as far as it was found to. What
+// it was found to hold is taken to stay: were some of it dropped meanwhile, a view would
+// only miss its look ahead.
+bool held(int fd, off_t from, off_t to) {
+  if (lending.held_to >= to) return true;
+  const off_t asked = lending.held_to > from ? lending.held_to : from;
+  const off_t further = to + asked_ahead < lending.size ? to + asked_ahead : lending.size;
+  if (cached_whole(fd, asked, further - asked)) {
+    lending.held_to = further;
+    return true;
+  }
+  if (further == to || !cached_whole(fd, asked, to - asked)) return false;
+  lending.held_to = to;
+  return true;
+}
+
 long faults_so_far() {
   struct rusage usage;
   if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
@@ -167,12 +195,13 @@ long faults_so_far() {
 }
 
 // After a view whose faults cost more than a read of it would have, reads take over for a
-// stretch from where it ended. Not judged: the first view, whose faults are mostly the
-// program's first touches of its own code and buffers (a dozen), and one too short to tell.
+// stretch from where it ended. Not judged: a view too short to tell. The faults are those of
+// the takes alone, not the program's first touches of its own buffers, which in the first
+// views outnumber a view's own faults on large pages.
 void judge_view() {
   const long parts = static_cast<long>(lending.view_size / judged_bytes);
-  if (lending.view_start == 0 || parts == 0) return;
-  if (faults_so_far() - lending.faults <= parts * cheap_faults) {
+  if (parts == 0) return;
+  if (lending.faults <= parts * cheap_faults) {
     lending.stretch = first_stretch;
     return;
   }
@@ -184,7 +213,7 @@ void judge_view() {
 
 // Ends the lending; reads go on from `resume`.
 void stop_lending(off_t resume) {
-  release_view();
+  unmap();
   lseek(lending.fd, resume, SEEK_SET);
   lending.fd = -1;
 }
@@ -206,7 +235,7 @@ void note_read(int fd, ptrdiff_t got) {
 
 void withdraw(int fd) {
   if (fd != lending.fd) return;
-  release_view();
+  unmap();
   lending.fd = -1;
 }
 
@@ -219,12 +248,14 @@ View next_view(Handle handle) {
   if (lending.view != nullptr) judge_view();
   release_view();
   // The view after a stretch of reads is a trial, as short as can be judged: where the pages
-  // are still small, it costs the least.
+  // are still small, it costs the least, and it takes no look ahead, which would be lost.
   size_t most = window_size;
+  bool trial = false;
   if (lending.reading) {
     if (lending.next < lending.reading_to) return View{nullptr, 0};
     lending.reading = false;
     most = judged_bytes;
+    trial = true;
   }
   // Views start on the page cache's largest pages, so that those lie whole under them; a read
   // stretch cut short by the file meets its end some other place.
@@ -236,24 +267,25 @@ View next_view(Handle handle) {
   const off_t left = lending.size - lending.next;
   const size_t size = left < static_cast<off_t>(most) ? static_cast<size_t>(left) : most;
   const off_t reach = left < lookahead ? left : lookahead;
-  const bool looking = !cached_whole(handle, lending.next, reach);
-  const size_t mapped = looking ? static_cast<size_t>(reach) : size;
-  void *map = mmap(nullptr, mapped, PROT_READ, MAP_PRIVATE, handle, lending.next);
-  if (map == MAP_FAILED) {
-    stop_lending(lending.next);
-    return View{nullptr, 0};
+  if (lending.mapping == nullptr) {
+    void *map = mmap(nullptr, static_cast<size_t>(lending.size), PROT_READ, MAP_PRIVATE, handle, 0);
+    if (map == MAP_FAILED) {
+      stop_lending(lending.next);
+      return View{nullptr, 0};
+    }
+    // Pages of 2 MiB where the kernel has them: a fault maps 2 MiB at once, and from the disk
+    // it reads ahead in 2 MiB folios, which the next run then maps whole. A sequential hint
+    // instead was slower from the page cache, and from the disk left small folios behind.
+    madvise(map, static_cast<size_t>(lending.size), MADV_HUGEPAGE);
+    lending.mapping = static_cast<uint8_t *>(map);
   }
-  // Pages of 2 MiB where the kernel has them: a fault maps 2 MiB at once, and from the disk
-  // it reads ahead in 2 MiB folios, which the next run then maps whole. A sequential hint
-  // instead was slower from the page cache, and from the disk left small folios behind.
-  madvise(map, mapped, MADV_HUGEPAGE);
-  lending.view = static_cast<const uint8_t *>(map);
+  const bool looking = !trial && !held(handle, lending.next, lending.next + reach);
+  lending.view = lending.mapping + lending.next;
   lending.view_size = size;
-  lending.mapped = mapped;
   lending.view_start = lending.next;
   lending.next += static_cast<off_t>(size);
-  if (looking) touch_what_is_read_ahead();
-  lending.faults = faults_so_far();
+  if (looking) touch_what_is_read_ahead(lending.view_start + reach);
+  lending.faults = 0;
   return View{lending.view, size};
 }
 
@@ -263,9 +295,11 @@ bool take_from_view(Handle handle, size_t taken, void (*work)(void *), void *con
     return true;
   }
   if (sigsetjmp(fault_return, 0) == 0) {
+    const long faults = faults_so_far();
     taking = 1;
     work(context);
     taking = 0;
+    lending.faults += faults_so_far() - faults;
     // A file cut short inside the view's last page does not fault: the page stays, its bytes
     // past the new end read as zeros. What was taken then does not count either.
     struct stat status;
