@@ -72,7 +72,7 @@ TEST(SourceTarball, BuildsWithMakeWhereThereIsNoGitAndRunsOnTheSampleLibrary) {
   const program::Outcome built = program::run(source + "build/maravox", run_in);
   const program::Outcome released = program::run(MARAVOX_BUILD_DIR "/maravox", run_in);
   EXPECT_EQ(built.out, released.out);
-  EXPECT_NE(built.out.find("..."), std::string::npos) << "no dots: " << built.out;
+  EXPECT_NE(built.out.find("patches."), std::string::npos) << "no dots: " << built.out;
   EXPECT_EQ(built.err, "");
   EXPECT_EQ(built.status, 0);
   // The date in the DOS package's description comes from `source-date-epoch`.
