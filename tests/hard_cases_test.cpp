@@ -35,9 +35,11 @@ std::string make_sparse_library(const Folder &folder, std::uint64_t size) {
 }
 
 TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
-  // The reference is read and then lent views again, as a page cache short of large pages can
-  // have any library read in part: written 4 KiB at a time, its first 24 MiB are held in small
-  // pages, which are read, and its last 8 MiB, written 2 MiB at a time, in large ones.
+  // The reference is viewed and read, as a page cache short of large pages can have any
+  // library: written 4 KiB at a time, its first 24 MiB are held in small pages, its first view
+  // found dear and the rest read; its last 8 MiB, written 2 MiB at a time, in large ones. Its
+  // peak holds a view from before the read buffer was first touched. The large library, viewed
+  // again after reads wherever the kernel found it large pages, can hold both at once.
   Folder middle;
   {
     const int fd = open((middle.path() + "/patchlib.dat").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -61,7 +63,10 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
   const std::size_t dots = static_cast<std::size_t>(size / 101);
   EXPECT_EQ(outcome.out.size(), expected::complete_run(dots).size());
   EXPECT_TRUE(outcome.out == expected::complete_run(dots));
-  EXPECT_LE(outcome.peak_kib, reference.peak_kib + 256) << "memory grew with the library";
+  // Leeway: the read buffer (512 KiB), and 512 KiB for the kernel's count of resident pages,
+  // which leaves out up to 32 of them on each processor the program ran on. A view more would
+  // be 2 MiB, a leak that grows with the library far more.
+  EXPECT_LE(outcome.peak_kib, reference.peak_kib + 1024) << "memory grew with the library";
 }
 
 // Runs the program on `library`, stopped once it has mapped a first view of the library and
