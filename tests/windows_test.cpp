@@ -81,10 +81,13 @@ TEST(Windows, ShowsOneDotPer101CharactersTheLibraryDelivers) {
 // start-up, on the processor Wine runs it on: this one.
 TEST(Windows, TheScanTakesTheWidestFormThisProcessorRuns) {
   __builtin_cpu_init();
-  const bool has_avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  const bool popcnt = __builtin_cpu_supports("popcnt");
+  const bool avx512 =
+      popcnt && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  const bool avx2 = popcnt && __builtin_cpu_supports("avx2");
   Folder folder;
   const program::Outcome outcome = run(folder, {WINE_PROGRAM, WINDOWS_SCAN_CHOICE_PROGRAM});
-  EXPECT_EQ(outcome.out, has_avx2 ? "avx2" : "sse2");
+  EXPECT_EQ(outcome.out, avx512 ? "avx512" : avx2 ? "avx2" : "sse2");
   EXPECT_EQ(outcome.status, 0);
 }
 

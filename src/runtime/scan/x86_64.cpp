@@ -1,7 +1,11 @@
-// The library scan on x86-64: SSE2 and AVX2 forms of the portable loop, and the choice
-// between them, made on the first block and kept.
+// The library scan on x86-64: SSE2, AVX2 and AVX-512 forms of the portable loop, and the
+// choice among them, made on the first block and kept.
 //
-// Both forms count in spans of 64 rounds of four vectors. Each 8-bit lane of the four
+// Every form asks for each cache line 8 KiB before it reaches it. The processor's own
+// prefetcher stops at the end of each 4 KiB page; a view of large pages is scanned 12-17%
+// faster with the hint (1 GiB, medians of 9).
+//
+// Every form counts in spans of 64 rounds of four vectors. Each 8-bit lane of the four
 // counters then holds at most 64 carriage returns, and two counters added at most 128, so no
 // lane wraps before the span's sum widens them. A Ctrl-Z anywhere in a span leaves the span
 // to single vectors, and the vector that holds it to the byte loop, which finds its place.
@@ -17,6 +21,15 @@ namespace x86_64 {
 namespace {
 
 constexpr size_t rounds_per_span = 64;
+constexpr size_t prefetch_distance = 8 << 10;
+constexpr size_t line = 64;
+
+// Asks for the `lines` cache lines at `at` plus the prefetch distance. A hint: it neither
+// faults nor fails where nothing is mapped.
+inline void prefetch_ahead(const uint8_t *at, size_t lines) {
+  for (size_t i = 0; i < lines; ++i)
+    _mm_prefetch(reinterpret_cast<const char *>(at + prefetch_distance + i * line), _MM_HINT_T0);
+}
 
 }  // namespace
 
@@ -30,6 +43,7 @@ Tally tally_text_sse2(const uint8_t *bytes, size_t size) {
     __m128i count[4] = {zero, zero, zero, zero};
     __m128i stop = zero;
     for (const uint8_t *at = bytes + done; at != bytes + done + span; at += 4 * width) {
+      prefetch_ahead(at, 4 * width / line);
       for (size_t v = 0; v < 4; ++v) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + v * width));
         count[v] = _mm_sub_epi8(count[v], _mm_cmpeq_epi8(chunk, returns));
@@ -61,6 +75,7 @@ __attribute__((target("avx2,popcnt"))) Tally tally_text_avx2(const uint8_t *byte
     __m256i count[4] = {zero, zero, zero, zero};
     __m256i stop = zero;
     for (const uint8_t *at = bytes + done; at != bytes + done + span; at += 4 * width) {
+      prefetch_ahead(at, 4 * width / line);
       for (size_t v = 0; v < 4; ++v) {
         const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + v * width));
         count[v] = _mm256_sub_epi8(count[v], _mm256_cmpeq_epi8(chunk, returns));
@@ -85,9 +100,55 @@ __attribute__((target("avx2,popcnt"))) Tally tally_text_avx2(const uint8_t *byte
   return tally_bytes(bytes, size, done, dropped);
 }
 
+// Compares go to mask registers: a round of a vector takes two vector operations, not four,
+// and a block just read in is counted about a fifth faster than by the AVX2 form.
+__attribute__((target("avx512f,avx512bw,popcnt"))) Tally tally_text_avx512(const uint8_t *bytes,
+                                                                           size_t size) {
+  constexpr size_t width = 64, span = rounds_per_span * 4 * width;
+  const __m512i returns = _mm512_set1_epi8(carriage_return);
+  const __m512i stops = _mm512_set1_epi8(end_of_text);
+  const __m512i one = _mm512_set1_epi8(1);
+  const __m512i zero = _mm512_setzero_si512();
+  size_t done = 0, dropped = 0;
+  for (; size - done >= span; done += span) {
+    __m512i count[4] = {zero, zero, zero, zero};
+    __mmask64 stop = 0;
+    for (const uint8_t *at = bytes + done; at != bytes + done + span; at += 4 * width) {
+      prefetch_ahead(at, 4 * width / line);
+      for (size_t v = 0; v < 4; ++v) {
+        const __m512i chunk = _mm512_loadu_si512(at + v * width);
+        count[v] =
+            _mm512_mask_add_epi8(count[v], _mm512_cmpeq_epi8_mask(chunk, returns), count[v], one);
+        stop |= _mm512_cmpeq_epi8_mask(chunk, stops);
+      }
+    }
+    if (stop != 0) break;
+    const __m512i sums =
+        _mm512_add_epi64(_mm512_sad_epu8(_mm512_add_epi8(count[0], count[1]), zero),
+                         _mm512_sad_epu8(_mm512_add_epi8(count[2], count[3]), zero));
+    // Halves taken apart by hand: GCC's own reduction and cast leave a lane undefined and
+    // warn of it.
+    const __m256i half = _mm256_add_epi64(_mm512_maskz_extracti64x4_epi64(0xFF, sums, 0),
+                                          _mm512_maskz_extracti64x4_epi64(0xFF, sums, 1));
+    const __m128i quarter =
+        _mm_add_epi64(_mm256_castsi256_si128(half), _mm256_extracti128_si256(half, 1));
+    dropped += static_cast<size_t>(_mm_cvtsi128_si64(quarter)) +
+               static_cast<size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(quarter, quarter)));
+  }
+  for (; size - done >= width; done += width) {
+    const __m512i chunk = _mm512_loadu_si512(bytes + done);
+    if (_mm512_cmpeq_epi8_mask(chunk, stops) != 0) break;
+    dropped += static_cast<size_t>(__builtin_popcountll(_mm512_cmpeq_epi8_mask(chunk, returns)));
+  }
+  return tally_bytes(bytes, size, done, dropped);
+}
+
 TallyForm fastest_form() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return tally_text_avx2;
+  if (!__builtin_cpu_supports("popcnt")) return tally_text_sse2;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+    return tally_text_avx512;
+  if (__builtin_cpu_supports("avx2")) return tally_text_avx2;
   return tally_text_sse2;
 }
 

@@ -17,6 +17,9 @@ Tally tally_text_sse2(const uint8_t *bytes, size_t size);
 // Only for a processor with AVX2 and POPCNT.
 Tally tally_text_avx2(const uint8_t *bytes, size_t size);
 
+// Only for a processor with AVX-512F, AVX-512BW and POPCNT, whose OS keeps their registers.
+Tally tally_text_avx512(const uint8_t *bytes, size_t size);
+
 // The fastest form this processor runs.
 TallyForm fastest_form();
 
