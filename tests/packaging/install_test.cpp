@@ -76,8 +76,8 @@ TEST_P(Install, LaysOutTheProgramItsManualItsDocumentsAndTheDosProgram) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Umask, Install, testing::Values("077", "002"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                           return std::string("umask_") + info.param;
+                         [](const testing::TestParamInfo<const char *> &instance) {
+                           return std::string("umask_") + instance.param;
                          });
 
 }  // namespace

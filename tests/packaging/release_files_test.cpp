@@ -84,8 +84,9 @@ TEST_P(ArchiveMembers, HaveTheCommitsTimeAndTheModesOfAUmaskOf022) {
   const std::set<std::string> modes = {"drwxr-xr-x", "-rw-r--r--", "-rwxr-xr-x"};
   for (const shell::Member &member : members) {
     EXPECT_EQ(member.time, time) << member.name;
-    if (GetParam().modes)
+    if (GetParam().modes) {
       EXPECT_EQ(modes.count(member.mode), 1u) << member.mode << " " << member.name;
+    }
   }
 }
 
@@ -96,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Packages, ArchiveMembers,
                                          Archive{"static_x86_64", MARAVOX_STATIC_X86_64, true, 1},
                                          Archive{"static_aarch64", MARAVOX_STATIC_AARCH64, true, 1},
                                          Archive{"sources", MARAVOX_SOURCE_TARBALL, true, 1}),
-                         [](const testing::TestParamInfo<Archive> &info) {
-                           return info.param.name;
+                         [](const testing::TestParamInfo<Archive> &instance) {
+                           return instance.param.name;
                          });
 
 }  // namespace
