@@ -5,6 +5,10 @@
 // prefetcher stops at the end of each 4 KiB page; a view of large pages is scanned 12-17%
 // faster with the hint (1 GiB, medians of 9).
 //
+// The compiler is told to unroll the four vectors of a round: GCC otherwise keeps the
+// four counters in memory and counted at half clang's speed (AVX2 35.8 ms a GiB against 16.2,
+// from the second-level cache); unrolled, 20.1 and 16.5.
+//
 // Every form counts in spans of 64 rounds of four vectors. Each 8-bit lane of the four
 // counters then holds at most 64 carriage returns, and two counters added at most 128, so no
 // lane wraps before the span's sum widens them. A Ctrl-Z anywhere in a span leaves the span
@@ -44,6 +48,7 @@ Tally tally_text_sse2(const uint8_t *bytes, size_t size) {
     __m128i stop = zero;
     for (const uint8_t *at = bytes + done; at != bytes + done + span; at += 4 * width) {
       prefetch_ahead(at, 4 * width / line);
+#pragma GCC unroll 4
       for (size_t v = 0; v < 4; ++v) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + v * width));
         count[v] = _mm_sub_epi8(count[v], _mm_cmpeq_epi8(chunk, returns));
@@ -76,6 +81,7 @@ __attribute__((target("avx2,popcnt"))) Tally tally_text_avx2(const uint8_t *byte
     __m256i stop = zero;
     for (const uint8_t *at = bytes + done; at != bytes + done + span; at += 4 * width) {
       prefetch_ahead(at, 4 * width / line);
+#pragma GCC unroll 4
       for (size_t v = 0; v < 4; ++v) {
         const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + v * width));
         count[v] = _mm256_sub_epi8(count[v], _mm256_cmpeq_epi8(chunk, returns));
@@ -115,6 +121,7 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) Tally tally_text_avx512(const
     __mmask64 stop = 0;
     for (const uint8_t *at = bytes + done; at != bytes + done + span; at += 4 * width) {
       prefetch_ahead(at, 4 * width / line);
+#pragma GCC unroll 4
       for (size_t v = 0; v < 4; ++v) {
         const __m512i chunk = _mm512_loadu_si512(at + v * width);
         count[v] =
