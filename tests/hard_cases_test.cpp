@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <string>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -34,7 +35,27 @@ std::string make_sparse_library(const Folder &folder, std::uint64_t size) {
   return path;
 }
 
+// Keeps this process, and the programs it starts, on the processor it is on while it lives.
+// The kernel counts a process's resident pages on each processor it runs on, and its peak is
+// read from a sum that leaves out up to 32 pages of each: moved about a busy machine, a
+// program's peak can come out that much per processor apart from the same program's.
+class OnOneProcessor {
+public:
+  OnOneProcessor() {
+    sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+  }
+  ~OnOneProcessor() { sched_setaffinity(0, sizeof before_, &before_); }
+
+private:
+  cpu_set_t before_{};
+};
+
 TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
+  const OnOneProcessor steady_counts;
   // The reference is viewed and read, as a page cache short of large pages can have any
   // library: written 4 KiB at a time, its first 24 MiB are held in small pages, its first view
   // found dear and the rest read; its last 8 MiB, written 2 MiB at a time, in large ones. Its
@@ -63,9 +84,8 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
   const std::size_t dots = static_cast<std::size_t>(size / 101);
   EXPECT_EQ(outcome.out.size(), expected::complete_run(dots).size());
   EXPECT_TRUE(outcome.out == expected::complete_run(dots));
-  // Leeway: the read buffer (512 KiB), and 512 KiB for the kernel's count of resident pages,
-  // which leaves out up to 32 of them on each processor the program ran on. A view more would
-  // be 2 MiB, a leak that grows with the library far more.
+  // Leeway: the read buffer (512 KiB), and 512 KiB for the kernel's count of resident pages
+  // (above). A view more would be 2 MiB, a leak that grows with the library far more.
   EXPECT_LE(outcome.peak_kib, reference.peak_kib + 1024) << "memory grew with the library";
 }
 
