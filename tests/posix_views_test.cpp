@@ -124,24 +124,36 @@ __attribute__((no_sanitize("address"))) void touch_pages(const std::uint8_t *byt
   for (std::size_t at = 0; at < size; at += 4096) touched = bytes[at];
 }
 
-// Whether a view of a file that the page cache holds in pages of 2 MiB maps them at a fault
-// or so each, as the kernel does. Not so under an emulator that maps a guest's views in small
-// pieces (qemu-user): a view faults each 64 KiB whatever the pages, and the file is read.
-bool large_pages_map_cheaply() {
-  static const bool cheap = [] {
-    const Library library(dos_text(8 * mib));
-    const int fd = open(library.path().c_str(), O_RDONLY);
-    void *map = mmap(nullptr, 8 * mib, PROT_READ, MAP_PRIVATE, fd, 0);
-    madvise(map, 8 * mib, MADV_HUGEPAGE);
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    touch_pages(static_cast<const std::uint8_t *>(map), 8 * mib);
-    getrusage(RUSAGE_SELF, &after);
-    munmap(map, 8 * mib);
-    close(fd);
-    return after.ru_minflt - before.ru_minflt <= 16;  // 128 a fault each 64 KiB
-  }();
-  return cheap;
+long faults_so_far() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
+// How a view maps a file the page cache holds, a letter for each 2 MiB (the largest page):
+// 'L' where it maps at a fault or so, the file held there in large pages; 's' where it faults
+// each 64 KiB or so. Found by mapping the file as the views do and touching every page. The
+// kernel gives a file large pages only where it finds large blocks of memory free, which on a
+// busy machine it may not, and under an emulator that maps a guest's views in small pieces
+// (qemu-user) a view faults each 64 KiB whatever the pages: what a test expects of the views
+// follows what this finds.
+std::string page_map(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  struct stat status {};
+  fstat(fd, &status);
+  const std::size_t size = std::size_t(status.st_size);
+  void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  EXPECT_NE(map, MAP_FAILED) << path;
+  madvise(map, size, MADV_HUGEPAGE);
+  std::string letters;
+  for (std::size_t at = 0; at < size; at += 2 * mib) {
+    const long before = faults_so_far();
+    touch_pages(static_cast<const std::uint8_t *>(map) + at, std::min(2 * mib, size - at));
+    letters += faults_so_far() - before <= 3 ? 'L' : 's';
+  }
+  munmap(map, size);
+  close(fd);
+  return letters;
 }
 
 // Takes a view as the library stream does, its pages touched under the views' guard, where
@@ -243,11 +255,13 @@ TEST(PosixViews, LendsViewsOfLargeRegularFilesAlone) {
   const std::vector<std::size_t> none;
   {
     const Library library(large);
-    // The first view tells whether views pay; the rest of the file follows it.
-    const std::vector<std::size_t> lent = large_pages_map_cheaply()
-                                              ? std::vector<std::size_t>{4 * mib, 4 * mib, 100}
-                                              : std::vector<std::size_t>{4 * mib};
-    EXPECT_EQ(views_of(library.path(), large), lent);
+    // Each view tells whether views pay: one that mapped cheaply is followed by the next, one
+    // that faulted each 64 KiB by reads.
+    const std::string map = page_map(library.path());
+    std::vector<std::size_t> lent{4 * mib};
+    if (map.compare(0, 2, "LL") == 0) lent.push_back(4 * mib);
+    if (map.compare(0, 4, "LLLL") == 0) lent.push_back(100);
+    EXPECT_EQ(views_of(library.path(), large), lent) << "held as " << map;
   }
   {
     const Library library(small);
@@ -379,12 +393,13 @@ void touch_fresh_memory() {
 
 // How many of a file's bytes come in views and how many in reads, taken as the library
 // stream takes them: each view read through, then memory of its own touched, a read of
-// 512 KiB where no view is lent.
+// 512 KiB where no view is lent. Of the bytes viewed, those that `map` (as page_map gives
+// it) finds dear.
 struct Taken {
-  std::size_t viewed = 0, read = 0;
+  std::size_t viewed = 0, read = 0, viewed_dear = 0;
 };
 
-Taken taken_from(const std::string &path) {
+Taken taken_from(const std::string &path, const std::string &map = "") {
   const os::Handle handle = os::open_for_reading(path.c_str());
   EXPECT_GE(handle, 0) << path;
   static std::vector<char> buffer(512 * 1024);
@@ -393,6 +408,11 @@ Taken taken_from(const std::string &path) {
     const os::View view = os::next_view(handle);
     if (view.size > 0) {
       take_whole(handle, view);
+      const std::size_t at = taken.viewed + taken.read;
+      for (std::size_t page = at; page < at + view.size; page += 4096)
+        taken.viewed_dear += page / (2 * mib) < map.size() && map[page / (2 * mib)] == 's'
+                                 ? std::min<std::size_t>(4096, at + view.size - page)
+                                 : 0;
       taken.viewed += view.size;
       touch_fresh_memory();
       continue;
@@ -412,23 +432,24 @@ Taken taken_from(const std::string &path) {
 // throughout: a fault each 2 MiB.
 TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
   const std::string text = dos_text(128 * mib);
+  const std::size_t stretches = text.size() / (2 * mib);
+  const std::string small(stretches, 's'), large(stretches, 'L');
   struct Case {
     const char *name;
     std::size_t small_writes_to;  // written in 4 KiB writes up to here, then in 2 MiB ones
     bool read_in;                 // dropped from the page cache, then read through once
-    std::size_t fewest_viewed, most_viewed;  // MiB
+    std::string held_as;          // the pages the kernel gives it where it can (page_map)
+    std::size_t fewest_viewed, most_viewed;  // MiB, when it is held so
   };
   const Case cases[] = {
       // Viewed throughout, it would take 16 faults a MiB; here a view that shows the faults
       // comes first, then one of 2 MiB after each stretch read, of 16 MiB doubling.
-      {"written in 4 KiB writes", text.size(), false, 8, 32},
-      // Read from 4 to 20 MiB, where a trial view finds large pages, then viewed to the end;
-      // a stretch more, were some of those pages small (the kernel makes smaller ones when
-      // it has no 2 MiB free).
-      {"written in 4 KiB writes to 20 MiB", 20 * mib, false, 80, 112},
-      {"read in by the program", text.size(), true, 128, 128},
+      {"written in 4 KiB writes", text.size(), false, small, 8, 32},
+      // Read from 4 to 20 MiB, where a trial view finds large pages, then viewed to the end.
+      {"written in 4 KiB writes to 20 MiB", 20 * mib, false, small.substr(0, 10) + large.substr(10),
+       112, 112},
+      {"read in by the program", text.size(), true, large, 128, 128},
   };
-  const bool cheap = large_pages_map_cheaply();
   for (const Case &c : cases) {
     const Library library(text, c.small_writes_to);
     if (c.read_in) {
@@ -438,12 +459,21 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
     // The second time is the one measured: the first runs the code for the first time
     // (under an emulator, its translation takes faults of its own), and reads the file in.
     taken_from(library.path());
-    const Taken taken = taken_from(library.path());
+    const std::string map = page_map(library.path());
+    const Taken taken = taken_from(library.path(), map);
     EXPECT_EQ(taken.viewed + taken.read, text.size()) << c.name;
-    // Where even large pages fault each 64 KiB, every file is read as if its pages were small.
-    const Case &as = cheap ? c : cases[0];
-    EXPECT_GE(taken.viewed, as.fewest_viewed * mib) << c.name << ": bytes viewed";
-    EXPECT_LE(taken.viewed, as.most_viewed * mib) << c.name << ": bytes viewed";
+    // However it is held, a view found dear is followed by a stretch of reads of 16 MiB or
+    // more, and so costs at most its 4 MiB for each 16 MiB read.
+    EXPECT_LE(taken.viewed_dear, taken.read / 4 + 4 * mib) << c.name << ", held as " << map;
+    // Where it is held as it was written, or as small as can be (so under an emulator).
+    const Case &as = map == c.held_as ? c : cases[0];
+    if (map == c.held_as || map == small) {
+      EXPECT_GE(taken.viewed, as.fewest_viewed * mib) << c.name << ", held as " << map;
+      EXPECT_LE(taken.viewed, as.most_viewed * mib) << c.name << ", held as " << map;
+    } else {
+      std::printf("%s: held as %s, not as it was written; its stretches not judged\n", c.name,
+                  map.c_str());
+    }
   }
 }
 
