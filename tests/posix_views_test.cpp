@@ -465,14 +465,16 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
     // However it is held, a view found dear is followed by a stretch of reads of 16 MiB or
     // more, and so costs at most its 4 MiB for each 16 MiB read.
     EXPECT_LE(taken.viewed_dear, taken.read / 4 + 4 * mib) << c.name << ", held as " << map;
-    // Where it is held as it was written, or as small as can be (so under an emulator).
+    // Where it is held as it was written, or as small as can be (so under an emulator), and
+    // stayed so: under memory pressure the kernel may drop some of it meanwhile.
+    const bool stayed = page_map(library.path()) == map;
     const Case &as = map == c.held_as ? c : cases[0];
-    if (map == c.held_as || map == small) {
+    if (stayed && (map == c.held_as || map == small)) {
       EXPECT_GE(taken.viewed, as.fewest_viewed * mib) << c.name << ", held as " << map;
       EXPECT_LE(taken.viewed, as.most_viewed * mib) << c.name << ", held as " << map;
     } else {
-      std::printf("%s: held as %s, not as it was written; its stretches not judged\n", c.name,
-                  map.c_str());
+      std::printf("%s: held as %s%s; its stretches not judged\n", c.name, map.c_str(),
+                  stayed ? ", not as it was written" : " before, otherwise after");
     }
   }
 }
