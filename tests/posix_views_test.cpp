@@ -124,9 +124,14 @@ __attribute__((no_sanitize("address"))) void touch_pages(const std::uint8_t *byt
   for (std::size_t at = 0; at < size; at += 4096) touched = bytes[at];
 }
 
-long faults_so_far() {
+rusage thread_usage() {
   rusage usage{};
   getrusage(RUSAGE_THREAD, &usage);
+  return usage;
+}
+
+long faults_so_far() {
+  const rusage usage = thread_usage();
   return usage.ru_minflt + usage.ru_majflt;
 }
 
@@ -460,14 +465,17 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
     // (under an emulator, its translation takes faults of its own), and reads the file in.
     taken_from(library.path());
     const std::string map = page_map(library.path());
+    const long read_from_disk = thread_usage().ru_majflt;
     const Taken taken = taken_from(library.path(), map);
+    const bool all_from_cache = thread_usage().ru_majflt == read_from_disk;
     EXPECT_EQ(taken.viewed + taken.read, text.size()) << c.name;
     // However it is held, a view found dear is followed by a stretch of reads of 16 MiB or
     // more, and so costs at most its 4 MiB for each 16 MiB read.
     EXPECT_LE(taken.viewed_dear, taken.read / 4 + 4 * mib) << c.name << ", held as " << map;
     // Where it is held as it was written, or as small as can be (so under an emulator), and
-    // stayed so: under memory pressure the kernel may drop some of it meanwhile.
-    const bool stayed = page_map(library.path()) == map;
+    // stayed so: under memory pressure the kernel may drop some of it meanwhile, and read it
+    // in again in other pages.
+    const bool stayed = all_from_cache && page_map(library.path()) == map;
     const Case &as = map == c.held_as ? c : cases[0];
     if (stayed && (map == c.held_as || map == small)) {
       EXPECT_GE(taken.viewed, as.fewest_viewed * mib) << c.name << ", held as " << map;
