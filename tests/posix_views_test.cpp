@@ -396,6 +396,20 @@ void touch_fresh_memory() {
   munmap(fresh, size);
 }
 
+// Reads the file in from the disk through a mapping of it advised for large pages.
+void read_in_by_a_mapping_asking_for_large_pages(const std::string &path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  struct stat status {};
+  fstat(fd, &status);
+  const std::size_t size = std::size_t(status.st_size);
+  void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ASSERT_NE(map, MAP_FAILED) << path;
+  madvise(map, size, MADV_HUGEPAGE);
+  touch_pages(static_cast<const std::uint8_t *>(map), size);
+  munmap(map, size);
+  close(fd);
+}
+
 // How many of a file's bytes come in views and how many in reads, taken as the library
 // stream takes them: each view read through, then memory of its own touched, a read of
 // 512 KiB where no view is lent. Of the bytes viewed, those that `map` (as page_map gives
@@ -483,6 +497,14 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
     } else {
       std::printf("%s: held as %s%s; its stretches not judged\n", c.name, map.c_str(),
                   stayed ? ", not as it was written" : " before, otherwise after");
+    }
+    // Read in by the program and held small: so too when a mapping that asks for large pages
+    // reads it in, or the kernel had them and the program did not ask.
+    if (c.read_in && map != large) {
+      library.drop_from(0);
+      read_in_by_a_mapping_asking_for_large_pages(library.path());
+      EXPECT_NE(page_map(library.path()), large)
+          << "read in by the program, held as " << map << "; by a mapping asking for them, large";
     }
   }
 }
