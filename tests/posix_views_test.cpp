@@ -148,7 +148,11 @@ std::string page_map(const std::string &path) {
   fstat(fd, &status);
   const std::size_t size = std::size_t(status.st_size);
   void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  EXPECT_NE(map, MAP_FAILED) << path;
+  close(fd);
+  if (map == MAP_FAILED) {
+    ADD_FAILURE() << "cannot map " << path;
+    return "";
+  }
   madvise(map, size, MADV_HUGEPAGE);
   std::string letters;
   for (std::size_t at = 0; at < size; at += 2 * mib) {
@@ -157,8 +161,17 @@ std::string page_map(const std::string &path) {
     letters += faults_so_far() - before <= 3 ? 'L' : 's';
   }
   munmap(map, size);
-  close(fd);
   return letters;
+}
+
+// Runs `pass` over the file, and tells whether the page cache held it alike throughout, as
+// `map` found it before: under memory pressure the kernel may drop some of it meanwhile, and
+// read it in again, in other pages.
+bool held_alike_through(const std::string &path, const std::string &map,
+                        const std::function<void()> &pass) {
+  const long read_from_disk = thread_usage().ru_majflt;
+  pass();
+  return thread_usage().ru_majflt == read_from_disk && page_map(path) == map;
 }
 
 // Takes a view as the library stream does, its pages touched under the views' guard, where
@@ -266,7 +279,12 @@ TEST(PosixViews, LendsViewsOfLargeRegularFilesAlone) {
     std::vector<std::size_t> lent{4 * mib};
     if (map.compare(0, 2, "LL") == 0) lent.push_back(4 * mib);
     if (map.compare(0, 4, "LLLL") == 0) lent.push_back(100);
-    EXPECT_EQ(views_of(library.path(), large), lent) << "held as " << map;
+    std::vector<std::size_t> views;
+    if (held_alike_through(library.path(), map, [&] { views = views_of(library.path(), large); }))
+      EXPECT_EQ(views, lent) << "held as " << map;
+    else
+      std::printf("held as %s before the views, otherwise after: their sizes not judged\n",
+                  map.c_str());
   }
   {
     const Library library(small);
@@ -479,17 +497,15 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
     // (under an emulator, its translation takes faults of its own), and reads the file in.
     taken_from(library.path());
     const std::string map = page_map(library.path());
-    const long read_from_disk = thread_usage().ru_majflt;
-    const Taken taken = taken_from(library.path(), map);
-    const bool all_from_cache = thread_usage().ru_majflt == read_from_disk;
+    Taken taken;
+    const bool stayed =
+        held_alike_through(library.path(), map, [&] { taken = taken_from(library.path(), map); });
     EXPECT_EQ(taken.viewed + taken.read, text.size()) << c.name;
     // However it is held, a view found dear is followed by a stretch of reads of 16 MiB or
     // more, and so costs at most its 4 MiB for each 16 MiB read.
     EXPECT_LE(taken.viewed_dear, taken.read / 4 + 4 * mib) << c.name << ", held as " << map;
     // Where it is held as it was written, or as small as can be (so under an emulator), and
-    // stayed so: under memory pressure the kernel may drop some of it meanwhile, and read it
-    // in again in other pages.
-    const bool stayed = all_from_cache && page_map(library.path()) == map;
+    // stayed so.
     const Case &as = map == c.held_as ? c : cases[0];
     if (stayed && (map == c.held_as || map == small)) {
       EXPECT_GE(taken.viewed, as.fewest_viewed * mib) << c.name << ", held as " << map;
