@@ -75,6 +75,22 @@ private:
 };
 const testing::Environment *const scratch = testing::AddGlobalTestEnvironment(new Scratch);
 
+// How many of the file's pages from `from` on the page cache holds.
+std::size_t pages_held(const std::string &path, std::size_t from = 0) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  struct stat status;
+  fstat(fd, &status);
+  const std::size_t size = std::size_t(status.st_size), page = std::size_t(getpagesize());
+  void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  std::vector<unsigned char> held((size + page - 1) / page);
+  EXPECT_EQ(mincore(map, size, held.data()), 0);
+  munmap(map, size);
+  close(fd);
+  std::size_t count = 0;
+  for (std::size_t at = from / page; at < held.size(); ++at) count += held[at] & 1;
+  return count;
+}
+
 // A library file of the test's own. The page cache keeps a file in pages the size of its
 // writes, up to 2 MiB: the first `small_writes_to` bytes are written 4 KiB at a time, as a
 // small-buffer writer writes, the rest 2 MiB at a time.
@@ -94,11 +110,17 @@ public:
   void cut_to(std::size_t size) const { ASSERT_EQ(truncate(path_.c_str(), off_t(size)), 0); }
   void append(const std::string &bytes) const { write(bytes, O_APPEND, bytes.size()); }
 
-  // Has the page cache drop the file from `from` on.
+  // Has the page cache drop the file from `from` on. Asked again while some of it stays: on a
+  // busy machine a few pages, still held in another processor's batch, can be left the first
+  // time.
   void drop_from(std::size_t from) const {
     const int fd = open(path_.c_str(), O_RDONLY);
     ASSERT_EQ(fsync(fd), 0);
-    ASSERT_EQ(posix_fadvise(fd, off_t(from), 0, POSIX_FADV_DONTNEED), 0);
+    for (int tries = 0; tries < 100; ++tries) {
+      ASSERT_EQ(posix_fadvise(fd, off_t(from), 0, POSIX_FADV_DONTNEED), 0);
+      if (pages_held(path_, from) == 0) break;
+      usleep(10000);
+    }
     close(fd);
   }
 
@@ -137,11 +159,12 @@ long faults_so_far() {
 
 // How a view maps a file the page cache holds, a letter for each 2 MiB (the largest page):
 // 'L' where it maps at a fault or so, the file held there in large pages; 's' where it faults
-// each 64 KiB or so. Found by mapping the file as the views do and touching every page. The
-// kernel gives a file large pages only where it finds large blocks of memory free, which on a
-// busy machine it may not, and under an emulator that maps a guest's views in small pieces
-// (qemu-user) a view faults each 64 KiB whatever the pages: what a test expects of the views
-// follows what this finds.
+// each 64 KiB or so, in small pages; 'm' between, in pages of 128 KiB to 1 MiB, which a view of
+// two such stretches may find cheap or dear. Found by mapping the file as the views do and
+// touching every page. The kernel gives a file large pages only where it finds large blocks of
+// memory free, which on a busy machine it may not, and under an emulator that maps a guest's
+// views in small pieces (qemu-user) a view faults each 64 KiB whatever the pages: what a test
+// expects of the views follows what this finds.
 std::string page_map(const std::string &path) {
   const int fd = open(path.c_str(), O_RDONLY);
   struct stat status {};
@@ -158,7 +181,8 @@ std::string page_map(const std::string &path) {
   for (std::size_t at = 0; at < size; at += 2 * mib) {
     const long before = faults_so_far();
     touch_pages(static_cast<const std::uint8_t *>(map) + at, std::min(2 * mib, size - at));
-    letters += faults_so_far() - before <= 3 ? 'L' : 's';
+    const long faults = faults_so_far() - before;
+    letters += faults <= 3 ? 'L' : faults >= 16 ? 's' : 'm';
   }
   munmap(map, size);
   return letters;
@@ -280,11 +304,13 @@ TEST(PosixViews, LendsViewsOfLargeRegularFilesAlone) {
     if (map.compare(0, 2, "LL") == 0) lent.push_back(4 * mib);
     if (map.compare(0, 4, "LLLL") == 0) lent.push_back(100);
     std::vector<std::size_t> views;
-    if (held_alike_through(library.path(), map, [&] { views = views_of(library.path(), large); }))
+    const bool alike =
+        held_alike_through(library.path(), map, [&] { views = views_of(library.path(), large); });
+    if (alike && map.find('m') == std::string::npos)
       EXPECT_EQ(views, lent) << "held as " << map;
     else
-      std::printf("held as %s before the views, otherwise after: their sizes not judged\n",
-                  map.c_str());
+      std::printf("held as %s%s: the views' sizes not judged\n", map.c_str(),
+                  alike ? "" : " before the views, otherwise after");
   }
   {
     const Library library(small);
@@ -310,22 +336,6 @@ long resident_kib() {
     if (std::sscanf(line, "Rss: %ld kB", &kib) == 1) break;
   if (rollup != nullptr) std::fclose(rollup);
   return kib;
-}
-
-// How many of the file's pages the page cache holds.
-std::size_t pages_held(const std::string &path) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  struct stat status;
-  fstat(fd, &status);
-  const std::size_t size = std::size_t(status.st_size), page = std::size_t(getpagesize());
-  void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-  std::vector<unsigned char> held((size + page - 1) / page);
-  EXPECT_EQ(mincore(map, size, held.data()), 0);
-  munmap(map, size);
-  close(fd);
-  std::size_t count = 0;
-  for (unsigned char h : held) count += h & 1;
-  return count;
 }
 
 // Read calls this process has made before this one, which is itself one.
