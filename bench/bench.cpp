@@ -4,12 +4,15 @@
 // memory and the anonymous part of it. The page cache keeps a file in pages whose size follows
 // what brought it in, and maravox's views pay only on large ones; so the 1 GiB library is
 // timed in each state that a user's library may be in: just written in writes of 4 KiB, 64
-// KiB or 1 MiB, read in by cat, read in by maravox, and not in the cache at all. Runs of
-// maravox and cat take turns, and each figure is a median of ROUNDS runs. Prints whether each
-// target is met, and exits with 1 when one is not.
+// KiB or 1 MiB, read in by cat, read in by maravox, and not in the cache at all; and in each
+// state the program's two ways, views and reads, are timed alone in the benchmark's own
+// process, which shows how fast either could take the library there. Runs of maravox and cat
+// take turns, and each figure is a median of ROUNDS runs. Prints whether each target is met,
+// and exits with 1 when one is not.
 //
 // usage: maravox_bench PROGRAM DATA_DIR [ROUNDS]
 
+#include "runtime/posix/platform.h"
 #include "runtime/text_scan.h"
 
 #include <algorithm>
@@ -205,6 +208,8 @@ long readahead_kib(const fs::path &path) {
   return -1;
 }
 
+volatile std::size_t scanned_characters;  // each timed scan's result, so that none is left out
+
 // The floor: the library scanned in this process where it lies mapped, its pages all there
 // (mapped with MAP_POPULATE and scanned once before any scan is timed): the cost of memory
 // alone, with no process, no faults and no copies.
@@ -225,14 +230,66 @@ public:
   // Scans the library once and returns how long it took.
   double scan() const {
     const auto start = std::chrono::steady_clock::now();
-    characters = runtime::scan_text(static_cast<const std::uint8_t *>(map_), size_).characters;
+    scanned_characters =
+        runtime::scan_text(static_cast<const std::uint8_t *>(map_), size_).characters;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
 private:
   std::size_t size_;
   void *map_;
-  static inline volatile std::size_t characters;  // so that no scan is left out
+};
+
+// The two ways the program takes a library, each alone and in this process: no process to
+// start, no output and no choice to make. Where the page cache holds a library alike
+// throughout, the better of the two is as fast as the program can be there. Views: the
+// library mapped whole and scanned 4 MiB at a time, each stretch's pages given back after it,
+// as the program's views are; they add to the floor the kernel's work of mapping the page
+// cache's pages in and out. Reads: 512 KiB reads into a buffer, as the program's, each
+// scanned after it; they add the copy.
+class Ways {
+public:
+  explicit Ways(const fs::path &library)
+      : fd_(open(library.c_str(), O_RDONLY)),
+        size_(static_cast<std::size_t>(fs::file_size(library))) {
+    if (fd_ < 0) fail("opening " + library.string());
+  }
+  ~Ways() { close(fd_); }
+  Ways(const Ways &) = delete;
+  Ways &operator=(const Ways &) = delete;
+
+  double views() const {
+    constexpr std::size_t view = 4 * mib;
+    const auto start = std::chrono::steady_clock::now();
+    auto *map = static_cast<std::uint8_t *>(mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0));
+    if (map == MAP_FAILED) fail("the views' mapping");
+    madvise(map, size_, MADV_HUGEPAGE);
+    std::size_t counted = 0;
+    for (std::size_t at = 0; at < size_; at += view) {
+      const std::size_t length = std::min(view, size_ - at);
+      counted += runtime::scan_text(map + at, length).characters;
+      madvise(map + at, length, MADV_DONTNEED);
+    }
+    munmap(map, size_);
+    scanned_characters = counted;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  double reads() const {
+    alignas(64) static std::uint8_t buffer[platform::read_block_size];
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t counted = 0;
+    off_t at = 0;
+    for (ssize_t got; (got = pread(fd_, buffer, sizeof buffer, at)) > 0; at += got)
+      counted += runtime::scan_text(buffer, static_cast<std::size_t>(got)).characters;
+    if (static_cast<std::size_t>(at) != size_) fail("reading the library");
+    scanned_characters = counted;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+private:
+  int fd_;
+  std::size_t size_;
 };
 
 double median(std::vector<double> values) {
@@ -309,19 +366,29 @@ int main(int argc, char **argv) {
     return run(command, folder, out);
   };
 
-  // A state of the 1 GiB library, timed: cat and maravox in turns.
+  // A state of the 1 GiB library, timed: cat and maravox in turns, and the two ways alone.
   struct State {
+    State(std::string what, double to_null, double to_file_too)
+        : name(std::move(what)), limit(to_null), file_limit(to_file_too) {}
     std::string name;
     double limit, file_limit;  // times cat; output on a regular file too when not 0
-    std::vector<double> cat, maravox, to_file;
+    std::vector<double> cat, maravox, to_file, views, reads;
     Memory memory;
   };
   std::vector<State> states;
+  const auto time_ways = [](State &state, const Ways &ways) {
+    clear_processor_caches();
+    state.views.push_back(ways.views());
+    clear_processor_caches();
+    state.reads.push_back(ways.reads());
+  };
   const auto time_state = [&](State state, const fs::path &folder) {
+    const Ways ways(folder / "patchlib.dat");
     for (int round = 0; round < rounds; ++round) {
       state.cat.push_back(from_memory({"cat", "patchlib.dat"}, folder, "/dev/null"));
       state.maravox.push_back(from_memory({program}, folder, "/dev/null"));
       if (state.file_limit > 0) state.to_file.push_back(from_memory({program}, folder, output));
+      time_ways(state, ways);
     }
     state.memory = memory_of(program, folder);
     states.push_back(std::move(state));
@@ -331,7 +398,8 @@ int main(int argc, char **argv) {
   std::vector<double> start_cat, start_maravox, floor_times;
   {  // the floor's mapping holds the pages in the cache: it goes before the other states
     const Floor floor_scan(library);  // scanned in turns with the runs, under the same load
-    State state{"read in by maravox", to_null_limit, to_file_limit, {}, {}, {}, {}};
+    const Ways ways(library);
+    State state("read in by maravox", to_null_limit, to_file_limit);
     for (int round = 0; round < rounds; ++round) {
       start_cat.push_back(run({"cat", "patchlib.dat"}, empty, "/dev/null"));
       start_maravox.push_back(run({program}, empty, "/dev/null"));
@@ -340,6 +408,7 @@ int main(int argc, char **argv) {
       clear_processor_caches();
       floor_times.push_back(floor_scan.scan());
       state.to_file.push_back(from_memory({program}, large.folder, output));
+      time_ways(state, ways);
       for (Size &size : sizes) {
         size.cat.push_back(from_memory({"cat", "patchlib.dat"}, size.folder, "/dev/null"));
         size.maravox.push_back(from_memory({program}, size.folder, "/dev/null"));
@@ -360,19 +429,19 @@ int main(int argc, char **argv) {
         {"written in 64 KiB writes", std::size_t{64} << 10, small_pages_limit},
         {"written in 1 MiB writes", std::size_t{1} << 20, large_writes_limit}}) {
     write_library(written / "patchlib.dat", large.bytes, chunk);
-    time_state({name, limit, 0, {}, {}, {}, {}}, written);
+    time_state(State(name, limit, 0), written);
   }
   fs::remove_all(written);
 
   // Read in by cat after being dropped: in small pages at first, as its readahead grows.
   evict(library);
   run({"cat", "patchlib.dat"}, large.folder, "/dev/null");
-  time_state({"read in by cat", to_null_limit, to_file_limit, {}, {}, {}, {}}, large.folder);
+  time_state(State("read in by cat", to_null_limit, to_file_limit), large.folder);
   fs::remove(output);
   std::rotate(states.begin(), states.begin() + 1, states.end());  // the table's order
 
   // From the disk: the library's pages dropped before every run of either.
-  State cold{"cold: dropped before every run", cold_limit, 0, {}, {}, {}, {}};
+  State cold("cold: dropped before every run", cold_limit, 0);
   double kept = 0;
   for (int round = 0; round < rounds; ++round) {
     kept = std::max(kept, evict(library));
@@ -456,6 +525,18 @@ int main(int argc, char **argv) {
     if (state.file_limit > 0)
       state_row(state.name + ", output on a regular file", median(state.cat), median(state.to_file),
                 state.file_limit, nullptr);
+  }
+
+  std::printf("\n1 GiB library, each way alone, in the benchmark's process: no start-up, no "
+              "choice\n\n");
+  std::printf("| %-44s | %9s | %6s | %9s | %6s |\n", "state", "views", "vs cat", "reads", "vs cat");
+  rule({44, 9, 6, 9, 6});
+  for (const State &state : states) {
+    if (state.views.empty()) continue;
+    const double cat_time = median(state.cat);
+    std::printf("| %-44s | %7.3f s | %5.2fx | %7.3f s | %5.2fx |\n", state.name.c_str(),
+                median(state.views), median(state.views) / cat_time, median(state.reads),
+                median(state.reads) / cat_time);
   }
 
   std::printf("\n1 GiB library, read in by maravox\n\n");
