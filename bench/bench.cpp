@@ -527,16 +527,24 @@ int main(int argc, char **argv) {
                 state.file_limit, nullptr);
   }
 
+  // Which way alone meets the state's target: where neither does, no run of the program, which
+  // adds its start-up and output to them, can meet it in a library held alike throughout.
   std::printf("\n1 GiB library, each way alone, in the benchmark's process: no start-up, no "
-              "choice\n\n");
-  std::printf("| %-44s | %9s | %6s | %9s | %6s |\n", "state", "views", "vs cat", "reads", "vs cat");
-  rule({44, 9, 6, 9, 6});
+              "output, no choice\n\n");
+  std::printf("| %-44s | %9s | %6s | %9s | %6s | %8s | %-11s |\n", "state", "views", "vs cat",
+              "reads", "vs cat", "target", "met alone");
+  rule({44, 9, 6, 9, 6, 8, 11});
   for (const State &state : states) {
     if (state.views.empty()) continue;
     const double cat_time = median(state.cat);
-    std::printf("| %-44s | %7.3f s | %5.2fx | %7.3f s | %5.2fx |\n", state.name.c_str(),
-                median(state.views), median(state.views) / cat_time, median(state.reads),
-                median(state.reads) / cat_time);
+    const double views = median(state.views) / cat_time, reads = median(state.reads) / cat_time;
+    const char *met = views <= state.limit && reads <= state.limit ? "by both"
+                      : views <= state.limit                       ? "by views"
+                      : reads <= state.limit                       ? "by reads"
+                                                                   : "by neither";
+    std::printf("| %-44s | %7.3f s | %5.2fx | %7.3f s | %5.2fx | <= %.2fx | %-11s |\n",
+                state.name.c_str(), median(state.views), views, median(state.reads), reads,
+                state.limit, met);
   }
 
   std::printf("\n1 GiB library, read in by maravox\n\n");
