@@ -271,7 +271,7 @@ public:
       madvise(map + at, length, MADV_DONTNEED);
     }
     munmap(map, size_);
-    scanned_characters = counted;
+    check(counted);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
@@ -283,13 +283,20 @@ public:
     for (ssize_t got; (got = pread(fd_, buffer, sizeof buffer, at)) > 0; at += got)
       counted += runtime::scan_text(buffer, static_cast<std::size_t>(got)).characters;
     if (static_cast<std::size_t>(at) != size_) fail("reading the library");
-    scanned_characters = counted;
+    check(counted);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
 
 private:
+  // Every scan of the library, either way, counts what the first did: none was cut short.
+  void check(std::size_t counted) const {
+    if (characters_ == 0) characters_ = counted;
+    if (counted != characters_) fail("a scan of the library");
+  }
+
   int fd_;
   std::size_t size_;
+  mutable std::size_t characters_ = 0;
 };
 
 double median(std::vector<double> values) {
