@@ -11,5 +11,5 @@ add_executable(text_scan_test ${PROJECT_SOURCE_DIR}/tests/text_scan_test.cpp ${M
                ${scan_choice_test})
 target_include_directories(text_scan_test PRIVATE ${PROJECT_SOURCE_DIR}/src/runtime)
 target_link_libraries(text_scan_test PRIVATE maravox_runtime maravox_test_main)
-gtest_discover_tests(text_scan_test)
+maravox_discover_tests(text_scan_test)
 

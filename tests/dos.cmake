@@ -18,4 +18,4 @@ target_compile_definitions(dos_test PRIVATE
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}"
   DOSBOX_CONFIG="${CMAKE_CURRENT_SOURCE_DIR}/dos/dosbox.conf")
 add_dependencies(dos_test dos dos_runner)
-gtest_discover_tests(dos_test PROPERTIES TIMEOUT 60)
+maravox_discover_tests(dos_test PROPERTIES TIMEOUT 60)

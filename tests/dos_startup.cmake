@@ -20,7 +20,7 @@ target_compile_definitions(dos_startup_test PRIVATE
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}"
   DOSBOX_CONFIG="${CMAKE_CURRENT_SOURCE_DIR}/dos/dosbox.conf")
 add_dependencies(dos_startup_test dos dos_runner dos_squeeze)
-gtest_discover_tests(dos_startup_test)
+maravox_discover_tests(dos_startup_test)
 
 # The DOS program's library scan on the same imitated PC: what it counts on hard libraries, and
 # the instructions it executes per library byte.

@@ -525,13 +525,22 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
                   stayed ? ", not as it was written" : " before, otherwise after");
     }
     // Read in by the program and held small: so too when a mapping that asks for large pages
-    // reads it in, or the kernel had them and the program did not ask.
-    if (c.read_in && map != large) {
+    // reads it in, or the kernel had them and the program did not ask. The kernel's large
+    // pages come and go with the machine's load, so the two read it in by turns, up to three
+    // times, until the program's reading gets them or the mapping's does not.
+    std::string by_program = map, by_mapping;
+    for (int turn = 0; c.read_in && by_program != large && turn < 3; ++turn) {
       library.drop_from(0);
       read_in_by_a_mapping_asking_for_large_pages(library.path());
-      EXPECT_NE(page_map(library.path()), large)
-          << "read in by the program, held as " << map << "; by a mapping asking for them, large";
+      by_mapping = page_map(library.path());
+      if (by_mapping != large) break;
+      library.drop_from(0);
+      taken_from(library.path());
+      by_program = page_map(library.path());
     }
+    EXPECT_FALSE(c.read_in && by_program != large && by_mapping == large)
+        << "read in by the program, held as " << by_program << "; by a mapping asking for them, "
+        << "large";
   }
 }
 

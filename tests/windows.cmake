@@ -29,4 +29,4 @@ target_compile_definitions(windows_test PRIVATE
   STRACE_PROGRAM="${STRACE_PROGRAM}" OBJDUMP_PROGRAM="${MARAVOX_WINDOWS_OBJDUMP}")
 add_dependencies(windows_test windows windows_holder windows_scan_choice)
 # A run under Wine counts as hung after 60 s (see windows_test.cpp); a test stops at the first.
-gtest_discover_tests(windows_test PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
+maravox_discover_tests(windows_test PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)

@@ -26,10 +26,10 @@ TEST(SourceTarballMake, TestPassesWhereThereIsNoGitAndDistWritesTheTarballAgain)
       << "git finds a checkout";
 
   // On failure, what failed: the failures of the tests, and the end of the log.
-  const shell::Result test =
-      shell::run(make + "test JOBS=4 CTEST_ARGS='-E ^SourceTarballMake\\.' > test.log 2>&1 || "
-                        "{ grep -E -A12 'Failure$|[*]{3}' test.log | head -c 12000; tail -n 12 "
-                        "test.log; exit 1; }");
+  const shell::Result test = shell::run(
+      make + "test JOBS=4 CTEST_ARGS='-E ^SourceTarballMake\\.' > test.log 2>&1 || "
+             "{ grep -E -A12 'Failure$|[*]{3}|CMake Error' test.log | head -c 12000; tail -n 12 "
+             "test.log; exit 1; }");
   EXPECT_EQ(test.status, 0) << test.out;
 
   const shell::Result dist = shell::run(make + "dist > dist.log 2>&1 || cat dist.log");
