@@ -5,9 +5,11 @@
 // canvas and repeats the program's text, as DOS wrote it (CR LF line ends), under it.
 
 // DOSBox raises no event when the autoexec ends, so lines echoed before and after the
-// program mark where its text begins and ends; CLS clears the first, and the welcome box.
+// program mark where its text begins and ends. CLS clears the first, and the welcome box; the
+// second is written black on black (DOSBox's console takes ANSI colours), so that the screen
+// shows only what the program wrote, then the DOS prompt.
 const begins = "MARAVOX.COM starts";
-const ends = "[MARAVOX.COM has returned to DOS]";
+const ends = "\x1b[30;40m[MARAVOX.COM has returned to DOS]\x1b[0m";
 const config = `[dosbox]
 memsize=16
 [cpu]
@@ -50,11 +52,15 @@ const program = fetched("MARAVOX.COM");
 let running = null;  // the emulator of the latest run
 let runs = 0;        // events of an older run are ignored
 
-// Draws a frame that the emulator gives as RGBA, or as RGB.
-function draw(context, width, height, rgb, rgba) {
+// Draws a frame of `width` x `height` that the emulator gives as RGBA, or as RGB, sizing the
+// canvas to it first.
+function draw(width, height, rgb, rgba) {
+  if (screen.width !== width || screen.height !== height)
+    [screen.width, screen.height] = [width, height];
+  const context = screen.getContext("2d");
   const image = context.createImageData(width, height);
-  if (rgba) image.data.set(rgba);
-  else for (let from = 0, to = 0; from < rgb.length; from += 3, to += 4) {
+  if (rgba) image.data.set(rgba.subarray(0, image.data.length));
+  else for (let from = 0, to = 0; to < image.data.length; from += 3, to += 4) {
     image.data[to] = rgb[from];
     image.data[to + 1] = rgb[from + 1];
     image.data[to + 2] = rgb[from + 2];
@@ -63,17 +69,25 @@ function draw(context, width, height, rgb, rgba) {
   context.putImageData(image, 0, 0);
 }
 
+// Blanks the screen, so that it never shows an older run while a new one starts.
+function blank() {
+  const context = screen.getContext("2d");
+  context.fillStyle = "#000";
+  context.fillRect(0, 0, screen.width, screen.height);
+}
+
 // Runs MARAVOX.COM on `library`, the bytes of a patch library called `name` on the page.
 async function run(name, library) {
   const id = ++runs;
   const previous = running;
   running = null;
-  if (previous) await previous.exit().catch(() => {});
   document.body.dataset.run = id;
   document.body.dataset.state = "running";
-  const size = `${library.length} bytes`;  // the worker takes the bytes away from `library`
+  const size = `${library.length.toLocaleString("en")} bytes`;  // the worker takes the bytes
   status.textContent = `Running MARAVOX.COM on ${name} (${size})…`;
   text.textContent = "";
+  blank();
+  if (previous) await previous.exit().catch(() => {});
   try {
     const ci = await emulators.dosboxWorker([
       { path: "MARAVOX.COM", contents: (await program).slice() },  // a copy for the worker
@@ -82,26 +96,36 @@ async function run(name, library) {
     ]);
     if (id !== runs) return void ci.exit();
     running = ci;
-    const context = screen.getContext("2d");
-    let width = 0, height = 0, within = false, output = "";
-    ci.events().onFrameSize((w, h) => {
-      [width, height] = [screen.width, screen.height] = [w, h];
-    });
+    // The frame size is asked of the emulator at each frame: its own event for it may come
+    // before this script listens.
     ci.events().onFrame((rgb, rgba) => {
-      if (id === runs && (rgb || rgba) && width) draw(context, width, height, rgb, rgba);
+      if (id === runs && (rgb || rgba)) draw(ci.width(), ci.height(), rgb, rgba);
     });
-    ci.events().onStdout((line) => {
+    // All that DOS wrote, from which the program's text is cut: it begins after the line
+    // `begins` and ends where `ends` begins. The text under the screen follows at most once
+    // a frame, since a long library writes thousands of dots one by one.
+    let written = "", start = -1, pending = false;
+    const show = (end) => void (text.textContent = written.slice(start, end));
+    ci.events().onStdout((message) => {
       if (id !== runs) return;
-      if (!within) {
-        within = line.includes(begins);
-        return;
+      const searched = Math.max(0, written.length - ends.length);
+      written += message;
+      if (start < 0) {
+        const line = written.indexOf(begins + "\r\n");
+        if (line < 0) return;
+        start = line + begins.length + 2;
       }
-      const end = line.indexOf(ends);
-      output += end < 0 ? line : line.slice(0, end);
-      text.textContent = output;
+      const end = written.indexOf(ends, Math.max(start, searched));
       if (end >= 0) {
-        status.textContent = `MARAVOX.COM ran on ${name} (${size}).`;
+        show(end);
+        status.textContent = `MARAVOX.COM ran on ${name} (${size}) and has returned to DOS.`;
         document.body.dataset.state = "done";
+      } else if (!pending) {
+        pending = true;
+        requestAnimationFrame(() => {
+          pending = false;
+          if (id === runs && document.body.dataset.state === "running") show();
+        });
       }
     });
   } catch (error) {
@@ -126,7 +150,11 @@ async function runFile(file) {
 }
 
 document.getElementById("again").addEventListener("click", runSample);
-chooser.addEventListener("change", () => runFile(chooser.files[0]));
+chooser.addEventListener("change", () => {
+  const file = chooser.files[0];
+  chooser.value = "";  // so that choosing the same file again runs it again
+  runFile(file);
+});
 screen.addEventListener("dragover", (event) => {
   event.preventDefault();
   screen.classList.add("dropping");

@@ -37,11 +37,12 @@ async function launch(proxy) {
   }
 }
 
-// Opens `url` in a new tab. Resolves to { page, requests, foreign, failed }: the URLs of every
+// Opens `url` in a new tab of 1280 x 900, with touch (set later, it reloads the page). Resolves to { page, requests, foreign, failed }: the URLs of every
 // request, of those refused for leaving the page's origin on 127.0.0.1, and of those answered
 // with an error.
 async function open(browser, url) {
   const page = await browser.newPage();
+  await page.setViewport({ width: 1280, height: 900, hasTouch: true });
   const origin = new URL(url).origin;
   const requests = [], foreign = [], failed = [];
   page.on("response", (response) => {

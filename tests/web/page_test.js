@@ -1,7 +1,10 @@
 "use strict";
-// The page in a real browser: what MARAVOX.COM writes there, on the sample library as the page
-// opens and on libraries the user hands in, is what the DOS build writes under Debian's DOSBox
-// for the same library, byte for byte; and the page fetches nothing from beyond 127.0.0.1.
+// The page in a real browser, run after run as a user meets it: what MARAVOX.COM writes there,
+// on the sample library as the page opens and on libraries the user hands in, is what the DOS
+// build writes under Debian's DOSBox for the same library, byte for byte; the DOS screen, read
+// from a screenshot, shows each run's text when it ends; the page fits its window, down to a
+// phone's, and has no serious accessibility fault; and it fetches nothing from beyond
+// 127.0.0.1.
 //
 // MARAVOX_WEB_DIR is the page's folder, MARAVOX_SAMPLE_LIBRARY the sample it should hold;
 // MARAVOX_DOS_PROGRAM, DOSBOX_PROGRAM and DOSBOX_CONFIG run the DOS build.
@@ -12,6 +15,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { withTab, runText } = require("./browser.js");
+const { screenDifferences } = require("./screen.js");
 
 const env = (name) => {
   if (!process.env[name]) throw new Error(`${name} is not set`);
@@ -35,63 +39,120 @@ function dosOutput(library) {
   return fs.readFileSync(path.join(drive, "OUT.TXT"), "latin1");
 }
 
-test("the sample runs as the page opens and again at the button, all from 127.0.0.1", () =>
-  withTab(site, async (tab) => {
-    const { page, requests, foreign } = tab;
-    const sample = fs.readFileSync(env("MARAVOX_SAMPLE_LIBRARY"));
-    const expected = dosOutput(sample);
-    assert.match(expected, /^Program Started\.\r\n[^]*\r\nProgram ended\.\r\n/);
-    assert.equal(await runText(tab, 1), expected);
-    // The screen shows text, and none of the blue of DOSBox's welcome box.
-    const screen = () => {
-      const canvas = document.getElementById("screen");
-      const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-      let lit = 0, blue = 0;
-      for (let i = 0; i < pixels.length; i += 4) {
-        if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 0) lit++;
-        if (pixels[i + 2] > 100 && pixels[i] < 60 && pixels[i + 1] < 60) blue++;
-      }
-      return { lit, blue };
-    };
-    await page.waitForFunction(`(${screen})().lit > 5000`, { timeout: 5000 }).catch(() => {});
-    const { lit, blue } = await page.evaluate(screen);
-    assert.ok(lit > 5000 && blue === 0, `screen: ${lit} pixels lit, ${blue} blue`);
-    await page.click("#again");
-    assert.equal(await runText(tab, 2), expected);
-    assert.deepEqual(foreign, []);
-    assert.deepEqual(tab.failed, []);
-    // The emulator's files came through the interception too.
-    for (const file of ["MARAVOX.COM", "PATCHLIB.DAT", "wdosbox.js", "wdosbox.wasm"])
-      assert.ok(requests.some((url) => url.endsWith("/" + file)), `no request for ${file}`);
-  }));
+const dots = (text) => (text.match(/Loading patches\.(\.*)/) || ["", ""])[1].length;
 
+// Waits for run `run` of the tab to end, and checks it as the user meets it: the text under
+// the screen, the DOS screen itself and the status line, for `library` called `name`.
+async function checkRun(tab, run, name, library) {
+  const expected = dosOutput(library);
+  assert.match(expected, /^Program Started\.\r\n[^]*\r\nProgram ended\.\r\n/);
+  assert.equal(await runText(tab, run), expected, `the text of run ${run}, on ${name}`);
+  const found = await screenDifferences(tab.page, expected);
+  assert.deepEqual(found.slice(0, 8), [],
+                   `the screen after run ${run}, on ${name} (${dots(expected)} dots)`);
+  const status = await tab.page.$eval("#status", (status) => status.textContent);
+  assert.equal(status, `MARAVOX.COM ran on ${name} (${library.length.toLocaleString("en")} ` +
+                       "bytes) and has returned to DOS.");
+}
+
+// Hands `library` to the page's file chooser, as the file `name`.
+async function choose(page, name, library) {
+  const file = path.join(work, name);
+  fs.writeFileSync(file, library);
+  await (await page.$("#library")).uploadFile(file);
+}
+
+// The serious and critical accessibility violations that axe-core finds on the page.
+async function accessibilityFaults(page) {
+  await page.addScriptTag({ path: require.resolve("axe-core") });
+  const { violations } = await page.evaluate(() => axe.run());
+  return violations.filter((violation) => ["serious", "critical"].includes(violation.impact))
+    .map((violation) => `${violation.id}: ${violation.help} (${violation.nodes.length})`);
+}
+
+// How far the page is wider than its window, and the canvas's shown size.
+const layout = (page) => page.evaluate(() => {
+  const screen = document.getElementById("screen").getBoundingClientRect();
+  return { overflow: document.documentElement.scrollWidth - window.innerWidth,
+           screen: [Math.round(screen.width), Math.round(screen.height)] };
+});
+
+const sample = fs.readFileSync(env("MARAVOX_SAMPLE_LIBRARY"));
+const mine = Buffer.alloc(4444, "a patch\n");  // 44 dots
 const libraries = [
-  ["CR LF text", Buffer.from("patch one\r\n".repeat(40))],
-  ["an early Ctrl-Z", Buffer.concat([Buffer.alloc(150, "a"), Buffer.from("\x1a"),
-                                     Buffer.alloc(5000, "b")])],
-  ["an empty file", Buffer.alloc(0)],
-  ["one over 64 KiB", Buffer.from("0123456789abcd\r\n".repeat(4500))],
+  ["crlf.dat", Buffer.from("patch one\r\n".repeat(40))],
+  ["ctrl-z.dat", Buffer.concat([Buffer.alloc(150, "a"), Buffer.from("\x1a"), Buffer.alloc(5000, "b")])],
+  ["empty.dat", Buffer.alloc(0)],
+  ["over-64k.dat", Buffer.from("0123456789abcd\r\n".repeat(4500))],
 ];
+const long = Buffer.alloc(1 << 20, "patch ");  // 1 MiB: 10,381 dots, over 130 rows
 
-test("a library chosen, or dropped on the screen, runs as PATCHLIB.DAT", () =>
+test("every run shows on the screen and under it, from the first to those after a reload", () =>
   withTab(site, async (tab) => {
-    const { page, foreign } = tab;
-    await runText(tab, 1);  // the sample's run, before the user's
-    const chooser = await page.$("#library");
+    const { page, requests, foreign, failed } = tab;
+    await checkRun(tab, 1, "the sample library", sample);
+    await choose(page, "mine.dat", mine);
+    await checkRun(tab, 2, "mine.dat", mine);
+    await choose(page, "mine.dat", mine);  // the same file again runs again
+    await checkRun(tab, 3, "mine.dat", mine);
+    await page.click("#again");
+    await checkRun(tab, 4, "the sample library", sample);
+
+    await page.reload();
+    await checkRun(tab, 1, "the sample library", sample);
     let run = 1;
     for (const [name, library] of libraries) {
-      const file = path.join(work, `library ${run}.dat`);
-      fs.writeFileSync(file, library);
-      await chooser.uploadFile(file);
-      assert.equal(await runText(tab, ++run), dosOutput(library), name);
+      await choose(page, name, library);
+      await checkRun(tab, ++run, name, library);
     }
     // A drop, as the browser gives it: a DataTransfer holding the file.
-    const dropped = libraries[1][1];
+    const [, dropped] = libraries[1];
     await page.$eval("#screen", (screen, bytes) => {
       const files = new DataTransfer();
       files.items.add(new File([new Uint8Array(bytes)], "dropped.dat"));
       screen.dispatchEvent(new DragEvent("drop", { dataTransfer: files, bubbles: true }));
     }, [...dropped]);
-    assert.equal(await runText(tab, ++run), dosOutput(dropped), "dropped");
+    await checkRun(tab, ++run, "dropped.dat", dropped);
+
+    await choose(page, "long.dat", long);
+    await checkRun(tab, ++run, "long.dat", long);
+    assert.deepEqual(await layout(page), { overflow: 0, screen: [640, 400] }, "at 1280 px");
+    assert.deepEqual(await accessibilityFaults(page), [], "at 1280 px");
+    for (const width of [400, 360]) {  // a phone's: the screen as wide as the text, 16 px each side
+      await page.setViewport({ width, height: 800, hasTouch: true });
+      const shown = (width - 32) * 400 / 640;
+      const { overflow, screen } = await layout(page);
+      assert.deepEqual({ overflow, screen }, { overflow: 0, screen: [width - 32, Math.round(shown)] },
+                       `at ${width} px`);
+    }
+    assert.deepEqual(await accessibilityFaults(page), [], "at 360 px");
+
+    // On a phone: the button by touch, and by the keyboard from the top of the page.
+    await page.tap("#again");
+    assert.equal(await runText(tab, ++run), dosOutput(sample), "tapped");
+    await page.click("h1");  // where the keyboard's way through the page starts
+    const focused = [];
+    for (let step = 0; step < 2; step++) {
+      await page.keyboard.press("Tab");
+      focused.push(await page.evaluate(() => document.activeElement.id));
+    }
+    assert.deepEqual(focused, ["again", "library"], "the controls by the keyboard");
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("Tab");
+    await page.keyboard.up("Shift");
+    await page.keyboard.press("Enter");
+    assert.equal(await runText(tab, ++run), dosOutput(sample), "by the keyboard");
+
+    // Every link of the page names a file that it has.
+    const links = await page.$$eval("a[href]", (links) => links.map((link) => link.href));
+    assert.ok(links.length >= 3, `links: ${links}`);
+    for (const link of links) {
+      const status = await page.evaluate((link) => fetch(link).then((answer) => answer.status), link);
+      assert.equal(status, 200, link);
+    }
     assert.deepEqual(foreign, []);
+    assert.deepEqual(failed, []);
+    // The emulator's files came through the interception too.
+    for (const file of ["MARAVOX.COM", "PATCHLIB.DAT", "wdosbox.js", "wdosbox.wasm"])
+      assert.ok(requests.some((url) => url.endsWith("/" + file)), `no request for ${file}`);
   }));
