@@ -105,11 +105,13 @@ arm64:
 		-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 	cmake --build $(ARM64_BUILD) -j $(JOBS) --target maravox
 
-# Times the program against cat on a 1 GiB library (made once, in bench/data) and reports its
-# peak memory.
+# Times the program against cat on a 1 GiB library (made once, in BENCH_DIR) and reports its
+# peak memory. BENCH_DIR on another filesystem takes the figures there: `make bench
+# BENCH_DIR=/mnt/xfs/bench`.
+BENCH_DIR ?= bench/data
 bench: $(BUILD)/maravox
 	cmake --build $(BUILD) -j $(JOBS) --target maravox_bench
-	$(BUILD)/maravox_bench $(BUILD)/maravox bench/data
+	$(BUILD)/maravox_bench $(BUILD)/maravox '$(BENCH_DIR)'
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) $(ARM64_BUILD)

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,21 @@ private:
 };
 const testing::Environment *const scratch = testing::AddGlobalTestEnvironment(new Scratch);
 
+constexpr std::size_t largest_page = 2 * mib;
+
+// Maps `size` bytes of `fd` read only at an address on a 2 MiB boundary, as the program maps a
+// library: where the filesystem places a mapping as it likes (overlayfs), the kernel maps no
+// large page of the page cache whole.
+void *map_on_a_boundary(int fd, std::size_t size) {
+  const std::size_t reserved = size + largest_page;
+  void *range = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (range == MAP_FAILED) return MAP_FAILED;
+  const auto low = reinterpret_cast<std::uintptr_t>(range);
+  const std::uintptr_t start = (low + largest_page - 1) & ~(std::uintptr_t{largest_page} - 1);
+  munmap(range, reserved);  // its place taken again at once, by this thread alone
+  return mmap(reinterpret_cast<void *>(start), size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
+}
+
 // How many of the file's pages from `from` on the page cache holds.
 std::size_t pages_held(const std::string &path, std::size_t from = 0) {
   const int fd = open(path.c_str(), O_RDONLY);
@@ -110,18 +126,24 @@ public:
   void cut_to(std::size_t size) const { ASSERT_EQ(truncate(path_.c_str(), off_t(size)), 0); }
   void append(const std::string &bytes) const { write(bytes, O_APPEND, bytes.size()); }
 
-  // Has the page cache drop the file from `from` on. Asked again while some of it stays: on a
-  // busy machine a few pages, still held in another processor's batch, can be left the first
-  // time.
-  void drop_from(std::size_t from) const {
+  // Has the page cache drop the file from `from` on, and tells whether it did. Asked again
+  // while some of it stays: on a busy machine a few pages, still held in another processor's
+  // batch, can be left the first time. Where the page cache is the file's only copy (tmpfs),
+  // it drops nothing.
+  bool drop_from(std::size_t from) const {
     const int fd = open(path_.c_str(), O_RDONLY);
-    ASSERT_EQ(fsync(fd), 0);
-    for (int tries = 0; tries < 100; ++tries) {
-      ASSERT_EQ(posix_fadvise(fd, off_t(from), 0, POSIX_FADV_DONTNEED), 0);
-      if (pages_held(path_, from) == 0) break;
-      usleep(10000);
+    EXPECT_EQ(fsync(fd), 0);
+    const std::size_t before = pages_held(path_, from);
+    bool dropped = false;
+    for (int tries = 0; tries < 100 && !dropped; ++tries) {
+      EXPECT_EQ(posix_fadvise(fd, off_t(from), 0, POSIX_FADV_DONTNEED), 0);
+      const std::size_t left = pages_held(path_, from);
+      dropped = left == 0;
+      if (left == before && tries >= 2) break;  // it drops none of them
+      if (!dropped) usleep(10000);
     }
     close(fd);
+    return dropped;
   }
 
 private:
@@ -170,7 +192,7 @@ std::string page_map(const std::string &path) {
   struct stat status {};
   fstat(fd, &status);
   const std::size_t size = std::size_t(status.st_size);
-  void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  void *map = map_on_a_boundary(fd, size);
   close(fd);
   if (map == MAP_FAILED) {
     ADD_FAILURE() << "cannot map " << path;
@@ -369,9 +391,20 @@ TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
   const std::string text = dos_text(40 * mib);
   const std::size_t pages = text.size() / std::size_t(getpagesize());
   // Whether the kernel, or an emulator's stand-in for it, tells what the cache holds of a
-  // file (cachestat, Linux 6.5); if not, a file held whole is looked ahead of too: 4 to 30
-  // MiB by the first view, to 32, then 32 and 34 by the second.
-  const bool cache_told = syscall(451, -1, nullptr, nullptr, 0) != 0 && errno != ENOSYS;
+  // file here (cachestat, Linux 6.5, which on overlayfs says none of a file is held); if not,
+  // a file held whole is looked ahead of too: 4 to 30 MiB by the first view, to 32, then 32
+  // and 34 by the second.
+  const bool cache_told = [] {
+    const Library probe(dos_text(mib));
+    const int fd = open(probe.path().c_str(), O_RDONLY);
+    struct {
+      std::uint64_t offset = 0, length = 0;  // to the end
+    } range;
+    std::uint64_t state[5] = {};  // the pages cached first
+    const bool told = syscall(451, fd, &range, state, 0) == 0 && state[0] > 0;
+    close(fd);
+    return told;
+  }();
   struct Case {
     const char *name;
     std::size_t held_to;             // the page cache keeps the file up to here
@@ -384,9 +417,13 @@ TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
       {"held for 10 MiB", 10 * mib, 3, 0},  // 4, 6, 8 MiB
       {"held not at all", 0, 0, 0},
   };
-  for (const Case &c : cases) {
+  for (const Case &asked : cases) {
     const Library library(text);
-    if (c.held_to < text.size()) library.drop_from(c.held_to);
+    // Where the page cache drops nothing (tmpfs), every case is the first.
+    const bool dropped = asked.held_to == text.size() || library.drop_from(asked.held_to);
+    const Case &c = dropped ? asked : cases[0];
+    if (!dropped)
+      std::printf("%s: the page cache here drops nothing; judged as %s\n", asked.name, c.name);
     const std::size_t held = pages_held(library.path());
     ASSERT_EQ(held == pages, c.held_to == text.size()) << c.name;
     ASSERT_EQ(held == 0, c.held_to == 0) << c.name;
@@ -408,7 +445,9 @@ TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
     }
     EXPECT_EQ(reads[0], c.first_reads) << c.name << ": reads by lending the first view";
     EXPECT_EQ(reads[1], c.second_reads) << c.name << ": reads by lending the second view";
-    EXPECT_LT(mapped_in, 256) << c.name << ": KiB mapped in by lending a view";
+    // Far less than a view (4 MiB) or a large page (2 MiB): under qemu-user, its own keeping of
+    // the mapping takes 240-270 KiB.
+    EXPECT_LT(mapped_in, 512) << c.name << ": KiB mapped in by lending a view";
     EXPECT_EQ(pages_held(library.path()), held) << c.name << ": pages the page cache holds";
   }
 }
@@ -430,7 +469,7 @@ void read_in_by_a_mapping_asking_for_large_pages(const std::string &path) {
   struct stat status {};
   fstat(fd, &status);
   const std::size_t size = std::size_t(status.st_size);
-  void *map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  void *map = map_on_a_boundary(fd, size);
   ASSERT_NE(map, MAP_FAILED) << path;
   madvise(map, size, MADV_HUGEPAGE);
   touch_pages(static_cast<const std::uint8_t *>(map), size);
@@ -499,10 +538,10 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
   };
   for (const Case &c : cases) {
     const Library library(text, c.small_writes_to);
-    if (c.read_in) {
-      library.drop_from(0);
-      ASSERT_EQ(pages_held(library.path()), 0u) << c.name;
-    }
+    // Where the page cache drops nothing (tmpfs), the file stays as it was written.
+    const bool read_in = c.read_in && library.drop_from(0);
+    if (c.read_in && !read_in)
+      std::printf("%s: the page cache here drops nothing; judged as written\n", c.name);
     // The second time is the one measured: the first runs the code for the first time
     // (under an emulator, its translation takes faults of its own), and reads the file in.
     taken_from(library.path());
@@ -529,7 +568,7 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
     // pages come and go with the machine's load, so the two read it in by turns, up to three
     // times, until the program's reading gets them or the mapping's does not.
     std::string by_program = map, by_mapping;
-    for (int turn = 0; c.read_in && by_program != large && turn < 3; ++turn) {
+    for (int turn = 0; read_in && by_program != large && turn < 3; ++turn) {
       library.drop_from(0);
       read_in_by_a_mapping_asking_for_large_pages(library.path());
       by_mapping = page_map(library.path());
@@ -538,7 +577,7 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
       taken_from(library.path());
       by_program = page_map(library.path());
     }
-    EXPECT_FALSE(c.read_in && by_program != large && by_mapping == large)
+    EXPECT_FALSE(read_in && by_program != large && by_mapping == large)
         << "read in by the program, held as " << by_program << "; by a mapping asking for them, "
         << "large";
   }

@@ -18,6 +18,15 @@
 // lent: the next batch starts at once. Where the page cache holds all of that stretch,
 // nothing of it is to come from the disk, and the view gets no such look.
 //
+// The mapping starts on a 2 MiB boundary, as the views' offsets do, whatever the filesystem
+// would place it at (overlayfs places it anywhere): so a large page of the page cache maps at
+// one fault, and the kernel's fault-around, which maps pages near a fault within the same
+// 2 MiB, never maps any outside the view, whose pages alone are given back.
+//
+// A hole of a sparse file is read, not viewed: a fault in a hole of a file on tmpfs fills it
+// with a page of memory, which stays the file's, where a read of it takes none. Where the
+// holes lie is asked of the file once an extent (SEEK_HOLE, SEEK_DATA).
+//
 // A view pays only where the page cache holds the file in large pages (folios), which a fault
 // maps whole: as the views' own reads from the disk leave it, or a large writer. A file
 // written in small writes, or copied, is held in small ones, which a view maps at a fault
@@ -89,7 +98,10 @@ struct Lending {
   long faults = 0;       // page faults taken while the view's bytes were taken
   bool reading = false;  // the file is being read, `next` on, to `reading_to`, not viewed
   off_t reading_to = 0;
+  bool trying = false;            // views are to be tried again when the reading ends
   off_t stretch = first_stretch;  // how far to read after the next dear view
+  off_t data_to = 0;              // the file holds data, no hole, from `next` to here
+  bool cache_blind = false;       // cachestat answers nothing true of this file
 };
 
 Lending lending;
@@ -137,6 +149,35 @@ void unmap() {
   lending.mapping = nullptr;
 }
 
+// Maps the file whole, read only, at an address on a 2 MiB boundary: an address range of
+// 2 MiB more is reserved, the file mapped over it where the boundary falls, and the rest
+// given back.
+uint8_t *map_on_a_boundary(int fd) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const size_t span = (static_cast<size_t>(lending.size) + page - 1) & ~(page - 1);
+  const size_t reserved_size = span + judged_bytes;
+  void *reserved =
+      mmap(nullptr, reserved_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (reserved == MAP_FAILED) return nullptr;
+  const uintptr_t low = reinterpret_cast<uintptr_t>(reserved), high = low + reserved_size;
+  const uintptr_t start = (low + judged_bytes - 1) & ~(uintptr_t{judged_bytes} - 1);
+  void *map =
+      mmap(reinterpret_cast<void *>(start), span, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
+  if (map == MAP_FAILED) {
+    munmap(reserved, reserved_size);
+    return nullptr;
+  }
+  if (start > low) munmap(reserved, start - low);
+  if (high > start + span) munmap(reinterpret_cast<void *>(start + span), high - start - span);
+  return static_cast<uint8_t *>(map);
+}
+
+// Whether the page that holds the file's byte `at` is in the page cache.
+bool page_held(off_t at) {
+  unsigned char held = 0;
+  return mincore(lending.mapping + at, 1, &held) == 0 && (held & 1) != 0;
+}
+
 // Touches what the page cache holds of the file after the view, to `end`, a byte each
 // `mark_stride`, up to the first page not yet read in (mincore), which a touch would wait
 // for. A touch is a one-byte read, not a load from the mapping: a file cut short meanwhile
@@ -145,21 +186,20 @@ void touch_what_is_read_ahead(off_t end) {
   off_t at = lending.looked > lending.next ? lending.looked : lending.next;
   at = (at + mark_stride - 1) / mark_stride * mark_stride;
   for (; at < end; at += mark_stride) {
-    unsigned char held = 0;
-    if (mincore(lending.mapping + at, 1, &held) != 0 || (held & 1) == 0) return;
+    if (!page_held(at)) return;
     char byte;
     if (pread(lending.fd, &byte, 1, at) != 1) return;
     lending.looked = at + mark_stride;
   }
 }
 
-// Whether the page cache holds all of the file's `length` bytes from `from`, so that nothing
-// of them is to come from the disk and a look ahead would only cost time (about 2% of a run
-// from the cache). Asked of each view's stretch, not once of the whole file: the kernel counts
-// the pages one by one, and a file held in small ones takes it 10 ms a GiB, as much again as a
-// run's margin. Asked with cachestat(2), of Linux 6.5, which the C library does not wrap yet;
-// an older kernel says nothing, and the look is taken.
-bool cached_whole(int fd, off_t from, off_t length) {
+// How many of the file's `length` bytes from `from` the page cache holds, or -1 where it
+// cannot be asked. All of them held, nothing of them is to come from the disk and a look
+// ahead would only cost time (about 2% of a run from the cache). Asked of each view's
+// stretch, not once of the whole file: the kernel counts the pages one by one, and a file
+// held in small ones takes it 10 ms a GiB, as much again as a run's margin. Asked with
+// cachestat(2), of Linux 6.5, which the C library does not wrap yet.
+int64_t cached_bytes(int fd, off_t from, off_t length) {
   struct {
     uint64_t offset, length;
   } range{static_cast<uint64_t>(from), static_cast<uint64_t>(length)};
@@ -167,23 +207,32 @@ bool cached_whole(int fd, off_t from, off_t length) {
     uint64_t cached, dirty, writeback, evicted, recently_evicted;  // pages
   } state{};
   constexpr long cachestat = 451;  // the same on every Linux architecture
-  if (syscall(cachestat, fd, &range, &state, 0) != 0) return false;
-  return state.cached * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) >=
-         static_cast<uint64_t>(length);
+  if (syscall(cachestat, fd, &range, &state, 0) != 0) return -1;
+  const uint64_t bytes = state.cached * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  return bytes < static_cast<uint64_t>(length) ? static_cast<int64_t>(bytes) : length;
 }
 
 // Whether the page cache holds the file from `from` to `to`, as far as it was found to. What
 // it was found to hold is taken to stay: were some of it dropped meanwhile, a view would
-// only miss its look ahead.
+// only miss its look ahead. A file the cache cannot be asked of, as cachestat cannot on an
+// older kernel, or answers none of it held where it is (overlayfs, which asks the overlay's
+// own file, never read), is not asked again: its look ahead is taken, a read of a byte each
+// 2 MiB that the cache holds.
 bool held(int fd, off_t from, off_t to) {
   if (lending.held_to >= to) return true;
+  if (lending.cache_blind) return false;
   const off_t asked = lending.held_to > from ? lending.held_to : from;
   const off_t further = to + asked_ahead < lending.size ? to + asked_ahead : lending.size;
-  if (cached_whole(fd, asked, further - asked)) {
+  const int64_t cached = cached_bytes(fd, asked, further - asked);
+  if (cached == further - asked) {
     lending.held_to = further;
     return true;
   }
-  if (further == to || !cached_whole(fd, asked, to - asked)) return false;
+  if (cached <= 0) {
+    lending.cache_blind = cached < 0 || page_held(asked);
+    return false;
+  }
+  if (further == to || cached_bytes(fd, asked, to - asked) < to - asked) return false;
   lending.held_to = to;
   return true;
 }
@@ -202,6 +251,30 @@ long faults_so_far() {
   return usage.ru_minflt + usage.ru_majflt;
 }
 
+// Has reads take over from `next` to `to`.
+void read_to(off_t to) {
+  lending.reading = true;
+  lending.reading_to = to;
+  lseek(lending.fd, lending.next, SEEK_SET);
+}
+
+// How many bytes from `next` on, up to `most`, a view may take: the data before the first
+// hole, to the 2 MiB boundary before it. Where a hole begins in the first 2 MiB, none: the file
+// is read from `next` to the boundary before its data goes on after the hole, or to the next.
+off_t viewable(off_t most) {
+  if (lending.data_to <= lending.next) {
+    const off_t hole = lseek(lending.fd, lending.next, SEEK_HOLE);
+    lending.data_to = hole < 0 ? lending.size : hole;  // where holes are not told, none
+  }
+  const off_t data = lending.data_to - lending.next, part = static_cast<off_t>(judged_bytes);
+  if (data >= most) return most;
+  if (data >= part) return data / part * part;
+  const off_t resumes = lseek(lending.fd, lending.data_to, SEEK_DATA);
+  const off_t boundary = (resumes < 0 ? lending.size : resumes) / part * part;
+  read_to(boundary > lending.next ? boundary : lending.next + part);
+  return 0;
+}
+
 // After a view whose faults cost more than a read of it would have, reads take over for a
 // stretch from where it ended. Not judged: a view too short to tell. The faults are those of
 // the takes alone, not the program's first touches of its own buffers, which in the first
@@ -213,10 +286,9 @@ void judge_view() {
     lending.stretch = first_stretch;
     return;
   }
-  lending.reading = true;
-  lending.reading_to = lending.next + lending.stretch;
+  read_to(lending.next + lending.stretch);
+  lending.trying = true;
   if (lending.stretch < longest_stretch) lending.stretch *= 2;
-  lseek(lending.fd, lending.next, SEEK_SET);
 }
 
 // Ends the lending; reads go on from `resume`.
@@ -255,15 +327,9 @@ View next_view(Handle handle) {
   if (handle != lending.fd) return View{nullptr, 0};
   if (lending.view != nullptr) judge_view();
   release_view();
-  // The view after a stretch of reads is a trial, as short as can be judged: where the pages
-  // are still small, it costs the least, and it takes no look ahead, which would be lost.
-  size_t most = window_size;
-  bool trial = false;
   if (lending.reading) {
     if (lending.next < lending.reading_to) return View{nullptr, 0};
     lending.reading = false;
-    most = judged_bytes;
-    trial = true;
   }
   // Views start on the page cache's largest pages, so that those lie whole under them; a read
   // stretch cut short by the file meets its end some other place.
@@ -272,21 +338,27 @@ View next_view(Handle handle) {
     stop_lending(lending.next);
     return View{nullptr, 0};
   }
-  const off_t left = lending.size - lending.next;
-  const size_t size = left < static_cast<off_t>(most) ? static_cast<size_t>(left) : most;
-  const off_t reach = left < lookahead ? left : lookahead;
   if (lending.mapping == nullptr) {
-    void *map = mmap(nullptr, static_cast<size_t>(lending.size), PROT_READ, MAP_PRIVATE, handle, 0);
-    if (map == MAP_FAILED) {
+    lending.mapping = map_on_a_boundary(handle);
+    if (lending.mapping == nullptr) {
       stop_lending(lending.next);
       return View{nullptr, 0};
     }
     // Pages of 2 MiB where the kernel has them: a fault maps 2 MiB at once, and from the disk
     // it reads ahead in 2 MiB folios, which the next run then maps whole. A sequential hint
     // instead was slower from the page cache, and from the disk left small folios behind.
-    madvise(map, static_cast<size_t>(lending.size), MADV_HUGEPAGE);
-    lending.mapping = static_cast<uint8_t *>(map);
+    madvise(lending.mapping, static_cast<size_t>(lending.size), MADV_HUGEPAGE);
   }
+  // The view after a stretch of reads that a dear view began is a trial, as short as can be
+  // judged: where the pages are still small, it costs the least, and it takes no look ahead,
+  // which would be lost.
+  const bool trial = lending.trying;
+  const off_t left = lending.size - lending.next;
+  const off_t most = trial ? static_cast<off_t>(judged_bytes) : static_cast<off_t>(window_size);
+  const size_t size = static_cast<size_t>(viewable(left < most ? left : most));
+  if (size == 0) return View{nullptr, 0};  // a hole, read
+  lending.trying = false;
+  const off_t reach = left < lookahead ? left : lookahead;
   const bool looking = !trial && !held(handle, lending.next, lending.next + reach);
   lending.view = lending.mapping + lending.next;
   lending.view_size = size;
