@@ -75,8 +75,10 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
 
   Folder large;
   const std::uint64_t size = (std::uint64_t{1} << 32) + 303;  // NUL bytes, each a character
-  make_sparse_library(large, size);
-  // A few seconds, under the sanitizers too: the library is mapped, not read.
+  const std::string library = make_sparse_library(large, size);
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(library.c_str(), &before), 0);
+  // A few seconds, under the sanitizers too: its holes are read, not mapped.
   const program::Outcome outcome = program::run(MARAVOX_PROGRAM, large, Output::file, {},
                                                 Closed::none, std::chrono::seconds(150));
   EXPECT_EQ(outcome.status, 0);
@@ -87,6 +89,9 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
   // Leeway: the read buffer (512 KiB), and 512 KiB for the kernel's count of resident pages
   // (above). A view more would be 2 MiB, a leak that grows with the library far more.
   EXPECT_LE(outcome.peak_kib, reference.peak_kib + 1024) << "memory grew with the library";
+  // Read, its holes stay holes: on tmpfs, a fault in one would have filled it.
+  ASSERT_EQ(stat(library.c_str(), &after), 0);
+  EXPECT_EQ(after.st_blocks, before.st_blocks) << "blocks the library took";
 }
 
 // Runs the program on `library`, stopped once it has mapped a first view of the library and
