@@ -13,6 +13,7 @@
 // usage: maravox_bench PROGRAM DATA_DIR [ROUNDS]
 
 #include "runtime/posix/platform.h"
+#include "runtime/posix/views.h"
 #include "runtime/text_scan.h"
 
 #include <algorithm>
@@ -243,10 +244,10 @@ private:
 // The two ways the program takes a library, each alone and in this process: no process to
 // start, no output and no choice to make. Where the page cache holds a library alike
 // throughout, the better of the two is as fast as the program can be there. Views: the
-// library mapped whole and scanned 4 MiB at a time, each stretch's pages given back after it,
-// as the program's views are; they add to the floor the kernel's work of mapping the page
-// cache's pages in and out. Reads: 512 KiB reads into a buffer, as the program's, each
-// scanned after it; they add the copy.
+// library mapped whole, on a 2 MiB boundary, and scanned 4 MiB at a time, each stretch's
+// pages given back after it, as the program's views are; they add to the floor the kernel's
+// work of mapping the page cache's pages in and out. Reads: 512 KiB reads into a buffer, as
+// the program's, each scanned after it; they add the copy.
 class Ways {
 public:
   explicit Ways(const fs::path &library)
@@ -261,8 +262,9 @@ public:
   double views() const {
     constexpr std::size_t view = 4 * mib;
     const auto start = std::chrono::steady_clock::now();
-    auto *map = static_cast<std::uint8_t *>(mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0));
-    if (map == MAP_FAILED) fail("the views' mapping");
+    void *mapped = views::map_on_a_boundary(fd_, size_);
+    if (mapped == MAP_FAILED) fail("the views' mapping");
+    auto *map = static_cast<std::uint8_t *>(mapped);
     madvise(map, size_, MADV_HUGEPAGE);
     std::size_t counted = 0;
     for (std::size_t at = 0; at < size_; at += view) {

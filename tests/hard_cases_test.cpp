@@ -76,7 +76,8 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
   Folder large;
   const std::uint64_t size = (std::uint64_t{1} << 32) + 303;  // NUL bytes, each a character
   const std::string library = make_sparse_library(large, size);
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(stat(library.c_str(), &before), 0);
   // A few seconds, under the sanitizers too: its holes are read, not mapped.
   const program::Outcome outcome = program::run(MARAVOX_PROGRAM, large, Output::file, {},

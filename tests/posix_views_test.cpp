@@ -3,6 +3,7 @@
 
 #include "runtime/os.h"
 #include "runtime/runtime.h"
+#include "views.h"
 
 #include <gtest/gtest.h>
 
@@ -75,21 +76,6 @@ private:
   static inline std::string path_;
 };
 const testing::Environment *const scratch = testing::AddGlobalTestEnvironment(new Scratch);
-
-constexpr std::size_t largest_page = 2 * mib;
-
-// Maps `size` bytes of `fd` read only at an address on a 2 MiB boundary, as the program maps a
-// library: where the filesystem places a mapping as it likes (overlayfs), the kernel maps no
-// large page of the page cache whole.
-void *map_on_a_boundary(int fd, std::size_t size) {
-  const std::size_t reserved = size + largest_page;
-  void *range = mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (range == MAP_FAILED) return MAP_FAILED;
-  const auto low = reinterpret_cast<std::uintptr_t>(range);
-  const std::uintptr_t start = (low + largest_page - 1) & ~(std::uintptr_t{largest_page} - 1);
-  munmap(range, reserved);  // its place taken again at once, by this thread alone
-  return mmap(reinterpret_cast<void *>(start), size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
-}
 
 // How many of the file's pages from `from` on the page cache holds.
 std::size_t pages_held(const std::string &path, std::size_t from = 0) {
@@ -192,7 +178,7 @@ std::string page_map(const std::string &path) {
   struct stat status {};
   fstat(fd, &status);
   const std::size_t size = std::size_t(status.st_size);
-  void *map = map_on_a_boundary(fd, size);
+  void *map = views::map_on_a_boundary(fd, size);
   close(fd);
   if (map == MAP_FAILED) {
     ADD_FAILURE() << "cannot map " << path;
@@ -469,7 +455,7 @@ void read_in_by_a_mapping_asking_for_large_pages(const std::string &path) {
   struct stat status {};
   fstat(fd, &status);
   const std::size_t size = std::size_t(status.st_size);
-  void *map = map_on_a_boundary(fd, size);
+  void *map = views::map_on_a_boundary(fd, size);
   ASSERT_NE(map, MAP_FAILED) << path;
   madvise(map, size, MADV_HUGEPAGE);
   touch_pages(static_cast<const std::uint8_t *>(map), size);

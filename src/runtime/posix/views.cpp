@@ -149,29 +149,6 @@ void unmap() {
   lending.mapping = nullptr;
 }
 
-// Maps the file whole, read only, at an address on a 2 MiB boundary: an address range of
-// 2 MiB more is reserved, the file mapped over it where the boundary falls, and the rest
-// given back.
-uint8_t *map_on_a_boundary(int fd) {
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const size_t span = (static_cast<size_t>(lending.size) + page - 1) & ~(page - 1);
-  const size_t reserved_size = span + judged_bytes;
-  void *reserved =
-      mmap(nullptr, reserved_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (reserved == MAP_FAILED) return nullptr;
-  const uintptr_t low = reinterpret_cast<uintptr_t>(reserved), high = low + reserved_size;
-  const uintptr_t start = (low + judged_bytes - 1) & ~(uintptr_t{judged_bytes} - 1);
-  void *map =
-      mmap(reinterpret_cast<void *>(start), span, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
-  if (map == MAP_FAILED) {
-    munmap(reserved, reserved_size);
-    return nullptr;
-  }
-  if (start > low) munmap(reserved, start - low);
-  if (high > start + span) munmap(reinterpret_cast<void *>(start + span), high - start - span);
-  return static_cast<uint8_t *>(map);
-}
-
 // Whether the page that holds the file's byte `at` is in the page cache.
 bool page_held(off_t at) {
   unsigned char held = 0;
@@ -319,6 +296,27 @@ void withdraw(int fd) {
   lending.fd = -1;
 }
 
+// An address range of 2 MiB more is reserved, the file mapped over it where the boundary
+// falls, and the rest given back.
+void *map_on_a_boundary(int fd, size_t size) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t span = (size + page - 1) & ~(page - 1), reserved_size = span + judged_bytes;
+  void *reserved =
+      mmap(nullptr, reserved_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (reserved == MAP_FAILED) return MAP_FAILED;
+  const uintptr_t low = reinterpret_cast<uintptr_t>(reserved), high = low + reserved_size;
+  const uintptr_t start = (low + judged_bytes - 1) & ~(uintptr_t{judged_bytes} - 1);
+  void *map =
+      mmap(reinterpret_cast<void *>(start), span, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
+  if (map == MAP_FAILED) {
+    munmap(reserved, reserved_size);
+    return MAP_FAILED;
+  }
+  if (start > low) munmap(reserved, start - low);
+  if (high > start + span) munmap(reinterpret_cast<void *>(start + span), high - start - span);
+  return map;
+}
+
 }  // namespace views
 
 namespace os {
@@ -339,11 +337,12 @@ View next_view(Handle handle) {
     return View{nullptr, 0};
   }
   if (lending.mapping == nullptr) {
-    lending.mapping = map_on_a_boundary(handle);
-    if (lending.mapping == nullptr) {
+    void *map = views::map_on_a_boundary(handle, static_cast<size_t>(lending.size));
+    if (map == MAP_FAILED) {
       stop_lending(lending.next);
       return View{nullptr, 0};
     }
+    lending.mapping = static_cast<uint8_t *>(map);
     // Pages of 2 MiB where the kernel has them: a fault maps 2 MiB at once, and from the disk
     // it reads ahead in 2 MiB folios, which the next run then maps whole. A sequential hint
     // instead was slower from the page cache, and from the disk left small folios behind.

@@ -15,4 +15,9 @@ void note_read(int fd, ptrdiff_t got);
 // Takes back whatever `fd` has lent before it closes.
 void withdraw(int fd);
 
+// Maps `size` bytes of `fd` from its start, read only and private, at an address on a 2 MiB
+// boundary, as its offsets lie, wherever the filesystem would place them; MAP_FAILED where it
+// cannot.
+void *map_on_a_boundary(int fd, size_t size);
+
 }  // namespace views
