@@ -25,7 +25,8 @@
 //
 // A hole of a sparse file is read, not viewed: a fault in a hole of a file on tmpfs fills it
 // with a page of memory, which stays the file's, where a read of it takes none. Where the
-// holes lie is asked of the file once an extent (SEEK_HOLE, SEEK_DATA).
+// holes lie is asked of a file with fewer blocks than bytes, once an extent (SEEK_HOLE,
+// SEEK_DATA).
 //
 // A view pays only where the page cache holds the file in large pages (folios), which a fault
 // maps whole: as the views' own reads from the disk leave it, or a large writer. A file
@@ -284,6 +285,9 @@ void offer(int fd, const struct stat &status) {
   lending = Lending{};
   lending.fd = fd;
   lending.size = status.st_size;
+  // A file whose blocks hold all its bytes has no hole to look for: on tmpfs the look walks
+  // the file's pages one by one, 16 ms for a GiB in small ones.
+  if (status.st_blocks * 512 >= status.st_size) lending.data_to = status.st_size;
 }
 
 void note_read(int fd, ptrdiff_t got) {
