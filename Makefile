@@ -5,10 +5,11 @@ SANITIZE_BUILD ?= build-sanitize
 ARM64_BUILD ?= build-arm64
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
-# clang's vectorizer does best on the library scan; the fuzzer needs clang too. A compiler
-# named in the environment or on the command line comes first.
+# clang's vectorizer does best on the library scan; the fuzzer needs clang too. Where clang++
+# is not installed, the system's C++ compiler. A compiler named in the environment or on the
+# command line comes first.
 ifeq ($(origin CXX),default)
-export CXX = clang++
+export CXX = $(if $(shell clang++ --version 2>/dev/null),clang++,c++)
 endif
 
 .PHONY: all run test sanitize dos dosbox windows wine arm64 bench fuzz install package dist clean \

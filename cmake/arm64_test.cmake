@@ -9,7 +9,8 @@ elseif(NOT MARAVOX_SANITIZE AND NOT CMAKE_CROSSCOMPILING)
   set(arm64_build ${CMAKE_BINARY_DIR}/arm64)
   set(arm64_units text_scan_test text_file_test console_test posix_views_test)
   add_custom_target(arm64_program ALL
-    COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${arm64_build} -DCMAKE_BUILD_TYPE=Release
+    COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${arm64_build}
+            -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
             -DMARAVOX_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake
     # A make of its own: the outer one's job server does not reach a custom command.
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS

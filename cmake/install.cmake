@@ -22,7 +22,10 @@ if(MARAVOX_DOS)
   install(FILES ${CMAKE_BINARY_DIR}/MARAVOX.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/maravox
           COMPONENT program)
 endif()
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+# A README for who installed it, whose paths are the install's own: the project's is for the
+# repository, with links the install does not hold.
+install(FILES packaging/linux/README.installed.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME README.md COMPONENT program)
 # The sample library, for a first run: `cd share/doc/maravox/examples && maravox`.
 install(FILES examples/patchlib.dat DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         COMPONENT program)

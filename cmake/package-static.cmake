@@ -1,6 +1,7 @@
 # Static Linux programs, maravox-<version>-<arch>-linux.tar.gz for x86-64 and for arm64, each
-# with the program, its manual page, README, LICENSE and the sample library in a folder of the
-# same name: a program that runs on any Linux of its processor, with no libraries to install.
+# with the program, its manual page, a README of its own, LICENSE and the sample library in a
+# folder of the same name: a program that runs on any Linux of its processor, with no
+# libraries to install.
 #
 # maravox_static is the program linked static-pie, stripped. It keeps the Debian package's
 # hardening: the same objects (stack protector, fortified calls), position-independent,
@@ -29,7 +30,8 @@ endif()
 # The arm64 program, from the cross build (configured again each time, as it is cheap).
 set(cross_build ${CMAKE_BINARY_DIR}/static-aarch64)
 add_custom_target(static_aarch64_program
-  COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${cross_build} -DCMAKE_BUILD_TYPE=Release
+  COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${cross_build}
+          -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
           -DMARAVOX_TESTS=OFF
           -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake > /dev/null
   # A make of its own: the outer one's job server does not reach a custom command.
@@ -48,8 +50,10 @@ while(static_programs)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/${name} ${MARAVOX_PACKAGES_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy ${program} ${stage}/${name}/maravox
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/maravox.1
-            ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-            ${PROJECT_SOURCE_DIR}/examples/patchlib.dat ${stage}/${name}
+            ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/examples/patchlib.dat
+            ${stage}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/linux/README.static.md
+            ${stage}/${name}/README.md
     COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_COMMAND} -DOUTPUT=${tarball} -DFOLDER=${stage}
             -DNAME=${name} -P ${PROJECT_SOURCE_DIR}/cmake/tarball.cmake
     BYPRODUCTS ${tarball}

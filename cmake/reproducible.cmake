@@ -29,13 +29,12 @@ set(ENV{SOURCE_DATE_EPOCH} ${MARAVOX_SOURCE_DATE_EPOCH})
 set(MARAVOX_REPRODUCIBLE_ENV ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${MARAVOX_SOURCE_DATE_EPOCH}
     TZ=UTC LC_ALL=C.UTF-8)
 
-# No build path in the objects: the sources are named from the source folder, the generated
-# headers from the build folder.
-set(MARAVOX_PREFIX_MAP -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
-string(FIND "${CMAKE_BINARY_DIR}/" "${PROJECT_SOURCE_DIR}/" binary_in_source)
-if(NOT binary_in_source EQUAL 0)
-  list(APPEND MARAVOX_PREFIX_MAP -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
-endif()
+# No build path in the objects, debug information included: the sources are named from the
+# source folder, and the build folder, whatever its name and wherever it lies (a packager's
+# obj-x86_64-linux-gnu, a nested build's), as `build`. Where both maps match, inside a build
+# folder in the sources, GCC takes the last given and clang the longer.
+set(MARAVOX_PREFIX_MAP -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+    -ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/)
 add_compile_options(${MARAVOX_PREFIX_MAP})
 
 # Installed directories get the same permissions under any umask: these, and because CMake's

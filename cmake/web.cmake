@@ -1,6 +1,6 @@
 # The browser page, ${CMAKE_BINARY_DIR}/web (`make web`): the page and its script, the emulator's
 # browser files copied unchanged from the npm package `emulators` (plain DOSBox in a worker;
-# `npm ci` puts it in node_modules), MARAVOX.COM with the sample library, and the licences.
+# scripts/npm-packages puts it in node_modules from the lock file where it is missing), MARAVOX.COM with the sample library, and the licences.
 
 set(MARAVOX_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 set(emulators_dir ${PROJECT_SOURCE_DIR}/node_modules/emulators)
@@ -15,8 +15,7 @@ set(page_files ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/pa
     ${PROJECT_SOURCE_DIR}/web/maravox.js)
 # Written afresh each time, so that the folder holds nothing that an older build left.
 add_custom_target(web
-  COMMAND sh -c "test -f '${emulators_dir}/dist/wdosbox.wasm' || { echo 'node_modules has no \
-emulators ${MARAVOX_EMULATORS_VERSION}: run scripts/install-deps' >&2; exit 1; }"
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/npm-packages
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${MARAVOX_WEB_DIR}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MARAVOX_WEB_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${emulator_files} ${notice} ${MARAVOX_WEB_DIR}

@@ -1,6 +1,6 @@
 // The build where its users and packagers are, each in a copy unpacked from the source
-// tarball: `make run` on a machine without the cross toolchains and emulators, and a build
-// with a distribution's compiler and flags from the environment.
+// tarball: `make run` on a machine without the cross toolchains and emulators, or without
+// clang, and a build with a distribution's compiler and flags from the environment.
 
 #include "program_runner.h"
 #include "shell.h"
@@ -29,18 +29,28 @@ std::string sample_run() {
   return program::run(MARAVOX_BUILD_DIR "/maravox", run_in).out;
 }
 
+// `make run` in `source`, with the compiler that the Makefile chooses, in a mount namespace of
+// its own where each of `programs` (file names, or patterns of them) is hidden behind
+// /dev/null, as a machine that lacks them.
+shell::Result make_run_without(const std::string &programs, const std::string &source) {
+  const std::string hide = "for f in " + programs +
+                           "; do [ -f \"$f\" ] && { mount --bind /dev/null \"$(readlink -f "
+                           "\"$f\")\" || exit 1; }; done; ";
+  return shell::run("unshare -m sh -c '" + hide + "cd \"$0\" && " + own_make +
+                    "-u CXX make run 2>&1' '" + source + "'");
+}
+
 // The programs of the DOS program's emulator, of the Windows and arm64 toolchains and of every
-// emulator are hidden behind /dev/null in a mount namespace of the test's own, as a fresh
-// machine lacks them; `make run` still builds the program and shows its whole run.
+// emulator are hidden, as a fresh machine lacks them; `make run` still builds the program and
+// shows its whole run.
 TEST(FreshMachine, MakeRunShowsTheWholeRunWithoutCrossToolchainsOrEmulators) {
   const Unpacked copy("fresh-machine");
   ASSERT_TRUE(copy.ok());
-  const std::string hide =
-      "for f in /usr/bin/x86_64-w64-mingw32-* /usr/bin/aarch64-linux-gnu-* /usr/bin/qemu-* "
-      "/usr/bin/dosbox /usr/bin/wine* /usr/lib/wine/* /usr/bin/rpmbuild; do "
-      "[ -f \"$f\" ] && { mount --bind /dev/null \"$(readlink -f \"$f\")\" || exit 1; }; done; ";
-  const shell::Result run = shell::run("unshare -m sh -c '" + hide + "cd \"$0\" && " + own_make +
-                                       "make run 2>&1' '" + copy.source() + "'");
+  const shell::Result run =
+      make_run_without("/usr/bin/x86_64-w64-mingw32-* /usr/bin/aarch64-linux-gnu-* "
+                       "/usr/bin/qemu-* /usr/bin/dosbox /usr/bin/wine* /usr/lib/wine/* "
+                       "/usr/bin/rpmbuild",
+                       copy.source());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, sample_run());
   // The toolchains were out of sight: the Windows build was not configured.
@@ -49,16 +59,32 @@ TEST(FreshMachine, MakeRunShowsTheWholeRunWithoutCrossToolchainsOrEmulators) {
             std::string::npos);
 }
 
+// Where clang is not installed, `make run` builds with the system's C++ compiler and shows the
+// whole run.
+TEST(FreshMachine, MakeRunBuildsWithTheSystemsCompilerWhereClangIsMissing) {
+  const Unpacked copy("no-clang");
+  ASSERT_TRUE(copy.ok());
+  const shell::Result run = make_run_without("/usr/bin/clang /usr/bin/clang++", copy.source());
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, sample_run());
+  const std::string cache = program::read_file(copy.source() + "/build/CMakeCache.txt");
+  const std::size_t compiler = cache.find("CMAKE_CXX_COMPILER:");
+  ASSERT_NE(compiler, std::string::npos);
+  const std::string line = cache.substr(compiler, cache.find('\n', compiler) - compiler);
+  EXPECT_NE(line.find("c++"), std::string::npos) << line;
+  EXPECT_EQ(line.find("clang"), std::string::npos) << line;
+}
+
 // As a distribution builds it: CXX, CXXFLAGS and LDFLAGS from the environment reach the
-// compile and link lines, a fortify level in CXXFLAGS is not lowered, and g++ links in the
-// helpers it calls.
+// compile and link lines, a fortify level in CXXFLAGS is not lowered, g++ links in the
+// helpers it calls, and the build type reaches the nested builds.
 TEST(DistributionBuild, TakesCxxCxxflagsAndLdflagsFromTheEnvironment) {
   const Unpacked copy("distribution-build");
   ASSERT_TRUE(copy.ok());
   const shell::Result build = shell::run(
       "cd '" + copy.source() + "' && " + own_make +
       "CXX=g++ CXXFLAGS='-O2 -D_FORTIFY_SOURCE=3' LDFLAGS=-Wl,-z,noexecstack make VERBOSE=1 "
-      "JOBS=4 2>&1");
+      "BUILD_TYPE=RelWithDebInfo JOBS=4 2>&1");
   ASSERT_EQ(build.status, 0) << build.out;
   std::string compile, link;
   for (const std::string &line : shell::lines(build.out)) {
@@ -73,6 +99,14 @@ TEST(DistributionBuild, TakesCxxCxxflagsAndLdflagsFromTheEnvironment) {
   EXPECT_EQ(compile.find("_FORTIFY_SOURCE=2"), std::string::npos) << compile;
   EXPECT_EQ(link.rfind("/usr/bin/g++ ", 0), 0u) << link;
   EXPECT_NE(link.find("-Wl,-z,noexecstack"), std::string::npos) << link;
+  // The build type reaches the nested build of the arm64 static program.
+  const shell::Result nested =
+      shell::run("cd '" + copy.source() + "' && " + own_make +
+                 "cmake --build build --target static_aarch64_program 2>&1");
+  ASSERT_EQ(nested.status, 0) << nested.out;
+  EXPECT_NE(program::read_file(copy.source() + "/build/static-aarch64/CMakeCache.txt")
+                .find("CMAKE_BUILD_TYPE:STRING=RelWithDebInfo\n"),
+            std::string::npos);
   // Built by g++ too, the program needs the C library alone.
   EXPECT_EQ(shell::run("readelf -d '" + copy.source() + "/build/maravox' | grep NEEDED").out,
             " 0x0000000000000001 (NEEDED)             Shared library: [libc.so.6]\n");

@@ -43,7 +43,7 @@ TEST_P(Install, LaysOutTheProgramItsManualItsDocumentsAndTheDosProgram) {
   const std::map<std::string, std::string> expected_copies = {
       {"bin/maravox", build + "maravox"},
       {"share/man/man1/maravox.1", source + "doc/maravox.1"},
-      {"share/doc/maravox/README.md", source + "README.md"},
+      {"share/doc/maravox/README.md", source + "packaging/linux/README.installed.md"},
       {"share/doc/maravox/LICENSE", source + "LICENSE"},
       {"share/doc/maravox/examples/patchlib.dat", source + "examples/patchlib.dat"},
       {"share/maravox/MARAVOX.COM", build + "MARAVOX.COM"},

@@ -1,6 +1,7 @@
 // The Makefile's own targets, each in a build folder of its own: `make run` and `make wine`
-// fail when the build fails, `make dist` writes the source tarball, and `make package` again
-// after the sample library changes puts the new one in the packages.
+// fail when the build fails, `make dist` writes the source tarball, `make package` after `make
+// run` in a fresh copy writes every package, and again after the sample library changes puts
+// the new one in the packages.
 
 #include "program_runner.h"
 #include "shell.h"
@@ -43,12 +44,22 @@ TEST(MakeTargets, DistWritesTheSourceTarballInAFreshBuildFolder) {
       << tarball << " is not the release build's source tarball";
 }
 
-TEST(MakeTargets, PackageAgainTakesAChangedSampleLibrary) {
+// As a new user meets it: a fresh copy with no npm packages, where `make run` comes first.
+// `make package` puts the packages from the lock file in place and writes every package.
+TEST(MakeTargets, PackageAfterRunInAFreshCopyAndAgainTakesAChangedSampleLibrary) {
   Folder work;
   const std::string copy = work.path() + "/maravox";
-  ASSERT_EQ(shell::run(shell::copy_sources(copy, true)).status, 0);
+  ASSERT_EQ(shell::run(shell::copy_sources(copy, true, false)).status, 0);
+  const shell::Result run = make(copy, "run JOBS=4");
+  ASSERT_EQ(run.status, 0) << run.out;
   const shell::Result first = make(copy, "package JOBS=4");
   ASSERT_EQ(first.status, 0) << first.out;
+  // Every package the release build has, each as SHA256SUMS says.
+  EXPECT_EQ(shell::run("cd '" + copy +
+                       "/build/packages' && sha256sum -c --quiet SHA256SUMS 2>&1 "
+                       "&& cut -d' ' -f3 SHA256SUMS")
+                .out,
+            shell::run("cut -d' ' -f3 '" MARAVOX_PACKAGES_DIR "/SHA256SUMS'").out);
   const std::string sample = "a changed sample\r\n";
   ASSERT_EQ(
       shell::run("printf 'a changed sample\\r\\n' > '" + copy + "/examples/patchlib.dat'").status,

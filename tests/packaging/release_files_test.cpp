@@ -1,5 +1,6 @@
 // What the release as a whole gives: SHA256SUMS over every package, which `sha256sum -c`
-// checks, the sample library in every package that has a README, for a first full run, and
+// checks, the sample library in every package that has a README, for a first full run, a
+// README in each Linux package written for its user, whose every link resolves inside it, and
 // in every archive the commit's time and the modes of a umask of 022.
 
 #include "program_runner.h"
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +67,62 @@ INSTANTIATE_TEST_SUITE_P(
         Sample{"static_aarch64", "tar -xzOf '" MARAVOX_STATIC_AARCH64 "' maravox-" MARAVOX_VERSION
                                  "-aarch64-linux/patchlib.dat"}),
     [](const testing::TestParamInfo<Sample> &sample) { return sample.param.package; });
+
+struct Readme {
+  const char *package;
+  std::string list;  // a command that lists the package's files, from its root, a line each
+  std::string path;  // the README among them
+  std::string extract;
+};
+
+void PrintTo(const Readme &readme, std::ostream *out) { *out << readme.package; }
+
+class PackagedReadme : public testing::TestWithParam<Readme> {};
+
+// Each of its relative links names a file or folder that the package holds, and it sends the
+// reader to no make target, which a package has no source tree for.
+TEST_P(PackagedReadme, LinksOnlyToWhatThePackageHoldsAndNeedsNoSourceTree) {
+  const shell::Result listed = shell::run(GetParam().list);
+  ASSERT_EQ(listed.status, 0) << GetParam().list;
+  std::set<std::string> files;
+  for (std::string line : shell::lines(listed.out)) {
+    if (line.rfind("./", 0) == 0) line.erase(0, 2);
+    while (!line.empty() && line.back() == '/') line.pop_back();
+    files.insert(line);
+  }
+  ASSERT_EQ(files.count(GetParam().path), 1u) << listed.out;
+  const std::string text = shell::run(GetParam().extract).out;
+  ASSERT_NE(text, "") << GetParam().extract;
+  EXPECT_EQ(text.find("make "), std::string::npos) << text;
+  const std::filesystem::path folder = std::filesystem::path(GetParam().path).parent_path();
+  const std::regex link(R"(\]\(([^)\s#]+)[^)]*\))");
+  for (std::sregex_iterator at(text.begin(), text.end(), link), end; at != end; ++at) {
+    const std::string target = (*at)[1];
+    if (std::regex_search(target, std::regex("^[A-Za-z][A-Za-z0-9+.-]*:"))) continue;
+    const std::string resolved = (folder / target).lexically_normal().string();
+    EXPECT_EQ(files.count(resolved), 1u) << target << " in " << GetParam().path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, PackagedReadme,
+    testing::Values(Readme{"deb", "dpkg-deb -c '" MARAVOX_DEB "' | awk '{print $6}'",
+                           "usr/share/doc/maravox/README.md",
+                           "dpkg-deb --fsys-tarfile '" MARAVOX_DEB
+                           "' | tar -xO ./usr/share/doc/maravox/README.md"},
+                    Readme{"rpm", "rpm -qlp '" MARAVOX_RPM "' | sed 's|^/||'",
+                           "usr/share/doc/maravox/README.md",
+                           "rpm2cpio '" MARAVOX_RPM
+                           "' | cpio --quiet -i --to-stdout ./usr/share/doc/maravox/README.md"},
+                    Readme{"static_x86_64", "tar -tzf '" MARAVOX_STATIC_X86_64 "'",
+                           "maravox-" MARAVOX_VERSION "-x86_64-linux/README.md",
+                           "tar -xzOf '" MARAVOX_STATIC_X86_64 "' maravox-" MARAVOX_VERSION
+                           "-x86_64-linux/README.md"},
+                    Readme{"static_aarch64", "tar -tzf '" MARAVOX_STATIC_AARCH64 "'",
+                           "maravox-" MARAVOX_VERSION "-aarch64-linux/README.md",
+                           "tar -xzOf '" MARAVOX_STATIC_AARCH64 "' maravox-" MARAVOX_VERSION
+                           "-aarch64-linux/README.md"}),
+    [](const testing::TestParamInfo<Readme> &readme) { return readme.param.package; });
 
 struct Archive {
   const char *name;

@@ -1,7 +1,7 @@
 // Reproducible builds: the packages and the three programs built again from a clean copy of
-// the sources, in another folder on another file system, later, under another host name, umask
-// and time zone, are the same byte for byte as this build's. diffoscope shows whatever
-// differs. And the day in the packages is the commit's, not the build's.
+// the sources, in another folder on another file system and a build folder of another name, later,
+// under another host name, umask and time zone, are the same byte for byte as this build's.
+// diffoscope shows whatever differs. And the day in the packages is the commit's, not the build's.
 
 #include "program_runner.h"
 #include "shell.h"
@@ -33,12 +33,12 @@ std::string differences(const std::string &a, const std::string &b) {
 }
 
 // A script that copies the sources with their history onto a tmpfs of its own at `mount`, under
-// the host name "elsewhere", builds the packages there under a umask of 077, another time
-// zone and a user's git settings that would change the source tarball, and keeps the
-// programs and packages in `results`. Run by `unshare --mount --uts`, which takes the tmpfs
-// and the host name away again when it ends.
+// the host name "elsewhere", builds the packages there, in a build folder of another name,
+// under a umask of 077, another time zone and a user's git settings that would change the
+// source tarball, and keeps the programs and packages in `results`. Run by
+// `unshare --mount --uts`, which takes the tmpfs and the host name away again when it ends.
 std::string build_elsewhere(const std::string &mount, const std::string &results) {
-  const std::string copy = mount + "/another/folder/maravox";
+  const std::string copy = mount + "/another/folder/maravox", other_build = "obj-x86_64-linux-gnu";
   const std::vector<std::string> lines = {
       "set -e",
       "mount -t tmpfs tmpfs '" + mount + "'",
@@ -51,9 +51,11 @@ std::string build_elsewhere(const std::string &mount, const std::string &results
       // Configured as this build was, with its compiler, flags and build type.
       "export CXX='" MARAVOX_CXX "' CXXFLAGS='" MARAVOX_CXXFLAGS "' LDFLAGS='" MARAVOX_LDFLAGS
       "' BUILD_TYPE='" MARAVOX_BUILD_TYPE "'",
-      shell::own_make + " package JOBS=4 > build.log 2>&1 || { cat build.log; exit 1; }",
+      // In a build folder of another name, as a packager's (debhelper's) is.
+      shell::own_make + " package BUILD=" + other_build + " JOBS=4 > build.log 2>&1 || " +
+          "{ cat build.log; exit 1; }",
       "mkdir -p '" + results + "'",
-      "cp -R build/packages build/maravox build/MARAVOX.COM build/maravox.exe '" + results + "'",
+      "cd " + other_build + " && cp -R packages maravox MARAVOX.COM maravox.exe '" + results + "'",
   };
   std::string script;
   for (const std::string &line : lines) script += line + "\n";

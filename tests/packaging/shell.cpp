@@ -28,10 +28,11 @@ std::set<std::string> lines(const std::string &text) {
 const std::string own_make =
     "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u SOURCE_DATE_EPOCH make --no-print-directory";
 
-std::string copy_sources(const std::string &to, bool history) {
+std::string copy_sources(const std::string &to, bool history, bool npm_packages) {
   return "mkdir -p '" + to + "' && cd '" MARAVOX_SOURCE_DIR "' && { if [ -e .git ]; then " +
          "git ls-files -z -c -o --exclude-standard; " + (history ? "printf '.git\\0'; " : "") +
-         "else tr '\\n' '\\0' < source-files; fi; printf 'node_modules\\0'; " +
+         "else tr '\\n' '\\0' < source-files; fi; " +
+         (npm_packages ? "printf 'node_modules\\0'; " : "") +
          "} | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | "
          "(umask 077 && tar -xf - --no-same-permissions --touch -C '" +
          to + "')";

@@ -27,9 +27,9 @@ extern const std::string own_make;
 // every file written now with the modes that a umask of 077 gives; with `history`, git's
 // history too, which gives the build its time and the source tarball. In the tree of a source
 // tarball, which has no history, the files that its `source-files` lists (with the time in
-// its `source-date-epoch`). The npm packages that
-// the web page takes its emulator from come along, since a copy cannot fetch them.
-std::string copy_sources(const std::string &to, bool history);
+// its `source-date-epoch`). The npm packages that the web page takes its emulator from come
+// along unless `npm_packages` is false, as a fresh clone has none.
+std::string copy_sources(const std::string &to, bool history, bool npm_packages = true);
 
 // One member of a tar or zip archive.
 struct Member {
