@@ -34,7 +34,7 @@ set(MARAVOX_REPRODUCIBLE_ENV ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${MARAVOX
 # obj-x86_64-linux-gnu, a nested build's), as `build`. Where both maps match, inside a build
 # folder in the sources, GCC takes the last given and clang the longer.
 set(MARAVOX_PREFIX_MAP -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-    -ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/)
+    -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 add_compile_options(${MARAVOX_PREFIX_MAP})
 
 # Installed directories get the same permissions under any umask: these, and because CMake's

@@ -1,7 +1,9 @@
 // Reproducible builds: the packages and the three programs built again from a clean copy of
-// the sources, in another folder on another file system and a build folder of another name, later,
-// under another host name, umask and time zone, are the same byte for byte as this build's.
-// diffoscope shows whatever differs. And the day in the packages is the commit's, not the build's.
+// the sources, in another folder on another file system and a build folder of another name,
+// later, under another host name, umask and time zone, are the same byte for byte as this
+// build's. diffoscope shows whatever differs. The program with debug information is the same
+// from any source and build folder. And the day in the packages is the commit's, not the
+// build's.
 
 #include "program_runner.h"
 #include "shell.h"
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -81,6 +84,29 @@ TEST(Reproducible, PackagesAndProgramsBuildAgainByteForByteFromACleanCopy) {
     if (program::read_file(a) != program::read_file(b))
       ADD_FAILURE() << output << " differs:\n" << differences(a, b);
   }
+}
+
+// With debug information, which names the folders it was built in: the program built from
+// sources in two places, each in a build folder of another name (one a packager's), is the
+// same byte for byte.
+TEST(Reproducible, TheProgramWithDebugInformationIsTheSameFromAnyFolder) {
+  Folder work;
+  const std::vector<std::pair<std::string, std::string>> builds = {
+      {work.path() + "/one/maravox", "build"},
+      {work.path() + "/another/place/maravox", "obj-x86_64-linux-gnu"}};
+  for (const auto &[source, folder] : builds) {
+    const shell::Result build = shell::run(
+        shell::copy_sources(source, false, false) + " && cd '" + source +
+        "' && CXXFLAGS='-O2 -g -D_FORTIFY_SOURCE=3' " + shell::own_make + " BUILD=" + folder +
+        " BUILD_TYPE=RelWithDebInfo JOBS=4 > build.log 2>&1 || cat build.log");
+    ASSERT_EQ(build.status, 0);
+    ASSERT_EQ(build.out, "") << build.out;
+  }
+  const std::string a = builds[0].first + "/build/maravox",
+                    b = builds[1].first + "/obj-x86_64-linux-gnu/maravox";
+  ASSERT_NE(shell::run("readelf -S '" + a + "' | grep -c debug_info").out, "0\n");
+  if (program::read_file(a) != program::read_file(b))
+    ADD_FAILURE() << "the program differs:\n" << differences(a, b);
 }
 
 TEST(Reproducible, TheDayInTheDosPackageIsTheCommitsNotTheBuilds) {
