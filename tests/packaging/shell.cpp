@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -29,11 +30,17 @@ const std::string own_make =
     "env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u SOURCE_DATE_EPOCH make --no-print-directory";
 
 std::string copy_sources(const std::string &to, bool history, bool npm_packages) {
+  // The build folder that runs the tests is no source, whatever its name (a packager's
+  // obj-x86_64-linux-gnu is not one that git ignores).
+  const std::string build =
+      std::filesystem::path(MARAVOX_BUILD_DIR).lexically_relative(MARAVOX_SOURCE_DIR).string();
+  const std::string not_the_build =
+      build.empty() || build.rfind("..", 0) == 0 ? "" : " | grep -zv '^" + build + "/'";
   return "mkdir -p '" + to + "' && cd '" MARAVOX_SOURCE_DIR "' && { if [ -e .git ]; then " +
          "git ls-files -z -c -o --exclude-standard; " + (history ? "printf '.git\\0'; " : "") +
          "else tr '\\n' '\\0' < source-files; fi; " +
-         (npm_packages ? "printf 'node_modules\\0'; " : "") +
-         "} | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | "
+         (npm_packages ? "printf 'node_modules\\0'; " : "") + "}" + not_the_build +
+         " | tar --null -T - --ignore-failed-read -cf - 2>/dev/null | "
          "(umask 077 && tar -xf - --no-same-permissions --touch -C '" +
          to + "')";
 }
