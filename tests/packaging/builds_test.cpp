@@ -124,4 +124,35 @@ TEST(InstallDeps, WithoutDpkgAndAptGetNamesThemAndFails) {
   EXPECT_NE(run.out.find("g++-mingw-w64-x86-64"), std::string::npos) << run.out;
 }
 
+// The page's npm packages come from the lock file once: npm ci runs where node_modules is
+// older than the lock or missing, not again where it is up to date (a registry request and
+// 8 s each time); without npm, the message names the command that installs it.
+TEST(InstallDeps, PutsTheNpmPackagesInPlaceOnlyWhereTheLockFileIsNewer) {
+  program::Folder tree, bin;
+  const std::string calls = tree.path() + "/npm-calls";
+  const std::string script = tree.path() + "/scripts/npm-packages";
+  ASSERT_EQ(shell::run("mkdir -p '" + tree.path() + "/scripts' '" + tree.path() +
+                       "/node_modules' && cp " MARAVOX_SOURCE_DIR "/scripts/npm-packages '" +
+                       script + "' && cp " MARAVOX_SOURCE_DIR "/package-lock.json '" + tree.path() +
+                       "' && for tool in sh dirname; do ln -s \"$(command -v $tool)\" '" +
+                       bin.path() + "'; done && printf '#!/bin/sh\\necho \"$*\" >> %s\\n' '" +
+                       calls + "' > '" + bin.path() + "/npm' && chmod +x '" + bin.path() + "/npm'")
+                .status,
+            0);
+  const std::string run = "PATH='" + bin.path() + "' '" + script + "' 2>&1";
+  ASSERT_EQ(shell::run(run).status, 0);  // no node_modules/.package-lock.json yet
+  ASSERT_EQ(shell::run("touch -d '+1 minute' '" + tree.path() + "/node_modules/.package-lock.json'")
+                .status,
+            0);
+  ASSERT_EQ(shell::run(run).status, 0);  // up to date: npm is not asked
+  EXPECT_EQ(program::read_file(calls), "ci --ignore-scripts --no-audit --no-fund\n");
+  ASSERT_EQ(shell::run("rm '" + bin.path() + "/npm' '" + tree.path() +
+                       "/node_modules/.package-lock.json'")
+                .status,
+            0);
+  const shell::Result without = shell::run(run);
+  EXPECT_EQ(without.status, 1);
+  EXPECT_NE(without.out.find("apt-get install npm"), std::string::npos) << without.out;
+}
+
 }  // namespace

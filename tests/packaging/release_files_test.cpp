@@ -68,6 +68,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  "-aarch64-linux/patchlib.dat"}),
     [](const testing::TestParamInfo<Sample> &sample) { return sample.param.package; });
 
+// The web zip holds the page's folder as `make web` wrote it, and nothing else: the page, its
+// script and style, the emulator's three files, the program and the sample, and the licences
+// that the emulator's GPL asks to travel with it.
+TEST(WebPackage, HoldsThePageTheEmulatorAndTheLicencesAndNothingElse) {
+  const std::string top = "maravox-" MARAVOX_VERSION "-web/";
+  std::set<std::string> names;
+  for (const shell::Member &member : shell::members(MARAVOX_WEB_ZIP)) names.insert(member.name);
+  const std::set<std::string> files = {"index.html", "page.css",     "maravox.js",  "emulators.js",
+                                       "wdosbox.js", "wdosbox.wasm", "MARAVOX.COM", "PATCHLIB.DAT",
+                                       "LICENSE",    "NOTICE",       "GPL-2.0.txt"};
+  std::set<std::string> expected = {top};
+  for (const std::string &file : files) expected.insert(top + file);
+  EXPECT_EQ(names, expected);
+  for (const std::string &file : files)
+    EXPECT_EQ(shell::run("unzip -p '" MARAVOX_WEB_ZIP "' '" + top + file + "'").out,
+              program::read_file(MARAVOX_BUILD_DIR "/web/" + file))
+        << file << " is not the page folder's";
+}
+
 struct Readme {
   const char *package;
   std::string list;  // a command that lists the package's files, from its root, a line each
