@@ -57,6 +57,8 @@ TEST(FreshMachine, MakeRunShowsTheWholeRunWithoutCrossToolchainsOrEmulators) {
   const std::string cache = program::read_file(copy.source() + "/build/CMakeCache.txt");
   EXPECT_NE(cache.find("MARAVOX_WINDOWS_CXX:FILEPATH=MARAVOX_WINDOWS_CXX-NOTFOUND"),
             std::string::npos);
+  // A new folder builds the release: a Debug build reads a library 11 times slower.
+  EXPECT_NE(cache.find("CMAKE_BUILD_TYPE:STRING=Release\n"), std::string::npos);
 }
 
 // Where clang is not installed, `make run` builds with the system's C++ compiler and shows the
