@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,15 +28,35 @@
 #include <unistd.h>
 #include <vector>
 
+// The questions the views ask of the page cache (cachestat), counted on their way to the
+// kernel: the test is linked with every call of syscall() sent here first. Six arguments
+// are passed on, as many as a system call takes, whatever the caller gave.
+long cache_questions = 0;
+extern "C" long __real_syscall(long number, ...);
+extern "C" long __wrap_syscall(long number, ...) {
+  va_list given;
+  va_start(given, number);
+  long arguments[6];
+  for (long &argument : arguments) argument = va_arg(given, long);
+  va_end(given);
+  cache_questions += number == 451;
+  return __real_syscall(number, arguments[0], arguments[1], arguments[2], arguments[3],
+                        arguments[4], arguments[5]);
+}
+
 namespace {
 
 constexpr std::size_t mib = std::size_t{1} << 20;
 
-// `size` bytes of DOS text: lines of letters with CR LF ends.
+// `size` bytes of DOS text: lines of letters with CR LF ends, in a pattern of 13 lines that
+// repeats, so that a GiB of it is made at the speed of a copy.
 std::string dos_text(std::size_t size) {
+  std::string period;
+  for (std::size_t i = 0; i < 60 * 13; ++i)
+    period += i % 60 == 59 ? std::string("\r\n") : std::string(1, static_cast<char>('a' + i % 26));
   std::string text;
-  for (std::size_t i = 0; text.size() < size; ++i)
-    text += i % 60 == 59 ? std::string("\r\n") : std::string(1, static_cast<char>('a' + i % 26));
+  text.reserve(size + period.size());
+  while (text.size() < size) text += period;
   text.resize(size);
   return text;
 }
@@ -93,24 +114,45 @@ std::size_t pages_held(const std::string &path, std::size_t from = 0) {
   return count;
 }
 
+// A stretch of a file written `each` bytes at a time.
+struct Writes {
+  std::size_t bytes, each;
+};
+using Layout = std::vector<Writes>;
+
+// `layout` again and again, `times` in all.
+Layout repeated(const Layout &layout, std::size_t times) {
+  Layout all;
+  for (std::size_t time = 0; time < times; ++time)
+    all.insert(all.end(), layout.begin(), layout.end());
+  return all;
+}
+
 // A library file of the test's own. The page cache keeps a file in pages the size of its
-// writes, up to 2 MiB: the first `small_writes_to` bytes are written 4 KiB at a time, as a
-// small-buffer writer writes, the rest 2 MiB at a time.
+// writes, up to 2 MiB: each stretch of `layout` in turn is written as it says (4 KiB at a
+// time as a small-buffer writer writes), the rest 2 MiB at a time.
 class Library {
 public:
-  explicit Library(const std::string &bytes, std::size_t small_writes_to = 0) {
+  explicit Library(const std::string &bytes, const Layout &layout = {}) {
     std::string name = Scratch::folder() + "/library-XXXXXX";
     close(mkstemp(name.data()));
     path_ = name;
-    write(bytes.substr(0, small_writes_to), O_TRUNC, 4096);
-    write(bytes.substr(std::min(small_writes_to, bytes.size())), O_APPEND, 2 * mib);
+    const int fd = open(path_.c_str(), O_WRONLY | O_TRUNC);
+    std::size_t at = 0;
+    for (const Writes &stretch : layout) at += write(fd, bytes, at, stretch.bytes, stretch.each);
+    write(fd, bytes, at, bytes.size() - std::min(at, bytes.size()), 2 * mib);
+    close(fd);
   }
   ~Library() { unlink(path_.c_str()); }
   Library(const Library &) = delete;
   Library &operator=(const Library &) = delete;
   const std::string &path() const { return path_; }
   void cut_to(std::size_t size) const { ASSERT_EQ(truncate(path_.c_str(), off_t(size)), 0); }
-  void append(const std::string &bytes) const { write(bytes, O_APPEND, bytes.size()); }
+  void append(const std::string &bytes) const {
+    const int fd = open(path_.c_str(), O_WRONLY | O_APPEND);
+    write(fd, bytes, 0, bytes.size(), bytes.size());
+    close(fd);
+  }
 
   // Has the page cache drop the file from `from` on, and tells whether it did. Asked again
   // while some of it stays: on a busy machine a few pages, still held in another processor's
@@ -133,14 +175,15 @@ public:
   }
 
 private:
-  void write(const std::string &bytes, int mode, std::size_t chunk) const {
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | mode, 0644);
-    ASSERT_GE(fd, 0);
-    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
-      const std::size_t part = std::min(chunk, bytes.size() - at);
-      ASSERT_EQ(::write(fd, bytes.data() + at, part), ssize_t(part));
+  // Writes `size` of `bytes` from `from` on, `chunk` at a time, and says how many it wrote.
+  static std::size_t write(int fd, const std::string &bytes, std::size_t from, std::size_t size,
+                           std::size_t chunk) {
+    const std::size_t to = std::min(from + size, bytes.size());
+    for (std::size_t at = from; at < to; at += chunk) {
+      const std::size_t part = std::min(chunk, to - at);
+      EXPECT_EQ(::write(fd, bytes.data() + at, part), ssize_t(part));
     }
-    close(fd);
+    return to - std::min(from, to);
   }
   std::string path_;
 };
@@ -165,15 +208,14 @@ long faults_so_far() {
   return usage.ru_minflt + usage.ru_majflt;
 }
 
-// How a view maps a file the page cache holds, a letter for each 2 MiB (the largest page):
-// 'L' where it maps at a fault or so, the file held there in large pages; 's' where it faults
-// each 64 KiB or so, in small pages; 'm' between, in pages of 128 KiB to 1 MiB, which a view of
-// two such stretches may find cheap or dear. Found by mapping the file as the views do and
-// touching every page. The kernel gives a file large pages only where it finds large blocks of
-// memory free, which on a busy machine it may not, and under an emulator that maps a guest's
-// views in small pieces (qemu-user) a view faults each 64 KiB whatever the pages: what a test
-// expects of the views follows what this finds.
-std::string page_map(const std::string &path) {
+// The page faults a view of a file the page cache holds takes in each 2 MiB (the largest
+// page): one where the file is held there in a large page, 32 in small pages (a fault each
+// 64 KiB), 2 in pages of 1 MiB. Found by mapping the file as the views do and touching every
+// page. The kernel gives a file large pages only where it finds large blocks of memory free,
+// which on a busy machine it may not, and under an emulator that maps a guest's views in
+// small pieces (qemu-user) a view faults each 64 KiB whatever the pages: what a test expects
+// of the views follows what this finds.
+std::vector<long> faults_each_2_mib(const std::string &path) {
   const int fd = open(path.c_str(), O_RDONLY);
   struct stat status {};
   fstat(fd, &status);
@@ -182,17 +224,26 @@ std::string page_map(const std::string &path) {
   close(fd);
   if (map == MAP_FAILED) {
     ADD_FAILURE() << "cannot map " << path;
-    return "";
+    return {};
   }
   madvise(map, size, MADV_HUGEPAGE);
-  std::string letters;
+  std::vector<long> counts;
   for (std::size_t at = 0; at < size; at += 2 * mib) {
     const long before = faults_so_far();
     touch_pages(static_cast<const std::uint8_t *>(map) + at, std::min(2 * mib, size - at));
-    const long faults = faults_so_far() - before;
-    letters += faults <= 3 ? 'L' : faults >= 16 ? 's' : 'm';
+    counts.push_back(faults_so_far() - before);
   }
   munmap(map, size);
+  return counts;
+}
+
+// The same, a letter for each 2 MiB: 'L' where a view maps at a fault or so; 's' where it
+// faults each 64 KiB or so; 'm' between, in pages of 128 KiB to 1 MiB, which a view of two
+// such stretches may find cheap or dear.
+std::string page_map(const std::string &path) {
+  std::string letters;
+  for (const long faults : faults_each_2_mib(path))
+    letters += faults <= 3 ? 'L' : faults >= 16 ? 's' : 'm';
   return letters;
 }
 
@@ -368,6 +419,20 @@ int mappings_of(const std::string &path) {
   return count;
 }
 
+// Whether the kernel, or an emulator's stand-in for it, tells what the page cache holds of a
+// file here (cachestat, Linux 6.5, which on overlayfs says none of a file is held).
+bool cache_told() {
+  const Library probe(dos_text(mib));
+  const int fd = open(probe.path().c_str(), O_RDONLY);
+  struct {
+    std::uint64_t offset = 0, length = 0;  // to the end
+  } range;
+  std::uint64_t state[5] = {};  // the pages cached first
+  const bool told = syscall(451, fd, &range, state, 0) == 0 && state[0] > 0;
+  close(fd);
+  return told;
+}
+
 // When some of the stretch after a view is still to come from the disk, what the page cache
 // holds of it is touched as the view is lent, a byte each 2 MiB: by reads, so that none of it
 // is mapped in nor can a cut fault there, and never of a page not yet read in, which a touch
@@ -376,29 +441,17 @@ int mappings_of(const std::string &path) {
 TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
   const std::string text = dos_text(40 * mib);
   const std::size_t pages = text.size() / std::size_t(getpagesize());
-  // Whether the kernel, or an emulator's stand-in for it, tells what the cache holds of a
-  // file here (cachestat, Linux 6.5, which on overlayfs says none of a file is held); if not,
-  // a file held whole is looked ahead of too: 4 to 30 MiB by the first view, to 32, then 32
-  // and 34 by the second.
-  const bool cache_told = [] {
-    const Library probe(dos_text(mib));
-    const int fd = open(probe.path().c_str(), O_RDONLY);
-    struct {
-      std::uint64_t offset = 0, length = 0;  // to the end
-    } range;
-    std::uint64_t state[5] = {};  // the pages cached first
-    const bool told = syscall(451, fd, &range, state, 0) == 0 && state[0] > 0;
-    close(fd);
-    return told;
-  }();
+  // Where the page cache does not tell what it holds, a file held whole is looked ahead of
+  // too: 4 to 30 MiB by the first view, to 32, then 32 and 34 by the second.
+  const bool told = cache_told();
   struct Case {
     const char *name;
     std::size_t held_to;             // the page cache keeps the file up to here
     long first_reads, second_reads;  // reads the look ahead makes as each view is lent
   };
   const Case cases[] = {
-      {"held whole", text.size(), cache_told ? 0 : 14, cache_told ? 0 : 2},
-      {"held to past the first view's look", 36 * mib, cache_told ? 0 : 14, cache_told ? 0 : 2},
+      {"held whole", text.size(), told ? 0 : 14, told ? 0 : 2},
+      {"held to past the first view's look", 36 * mib, told ? 0 : 14, told ? 0 : 2},
       {"held for 20 MiB", 20 * mib, 8, 0},  // 4, 6, ... 18 MiB
       {"held for 10 MiB", 10 * mib, 3, 0},  // 4, 6, 8 MiB
       {"held not at all", 0, 0, 0},
@@ -466,9 +519,11 @@ void read_in_by_a_mapping_asking_for_large_pages(const std::string &path) {
 // How many of a file's bytes come in views and how many in reads, taken as the library
 // stream takes them: each view read through, then memory of its own touched, a read of
 // 512 KiB where no view is lent. Of the bytes viewed, those that `map` (as page_map gives
-// it) finds dear.
+// it) finds dear. The views lent, the page faults their takes took, the reads made (the last
+// one, at the end, too), and the questions the page cache was asked meanwhile.
 struct Taken {
   std::size_t viewed = 0, read = 0, viewed_dear = 0;
+  long views = 0, faults = 0, reads = 0, cache_questions = 0;
 };
 
 Taken taken_from(const std::string &path, const std::string &map = "") {
@@ -476,10 +531,14 @@ Taken taken_from(const std::string &path, const std::string &map = "") {
   EXPECT_GE(handle, 0) << path;
   static std::vector<char> buffer(512 * 1024);
   Taken taken;
+  const long questions_before = cache_questions;
   for (;;) {
     const os::View view = os::next_view(handle);
     if (view.size > 0) {
+      const long faults = faults_so_far();
       take_whole(handle, view);
+      taken.faults += faults_so_far() - faults;
+      ++taken.views;
       const std::size_t at = taken.viewed + taken.read;
       for (std::size_t page = at; page < at + view.size; page += 4096)
         taken.viewed_dear += page / (2 * mib) < map.size() && map[page / (2 * mib)] == 's'
@@ -490,10 +549,12 @@ Taken taken_from(const std::string &path, const std::string &map = "") {
       continue;
     }
     const ptrdiff_t got = os::read(handle, buffer.data(), buffer.size());
+    ++taken.reads;
     if (got <= 0) break;
     taken.read += std::size_t(got);
   }
   os::close(handle);
+  taken.cache_questions = cache_questions - questions_before;
   return taken;
 }
 
@@ -523,7 +584,7 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
       {"read in by the program", text.size(), true, large, 128, 128},
   };
   for (const Case &c : cases) {
-    const Library library(text, c.small_writes_to);
+    const Library library(text, {{c.small_writes_to, 4096}});
     // Where the page cache drops nothing (tmpfs), the file stays as it was written.
     const bool read_in = c.read_in && library.drop_from(0);
     if (c.read_in && !read_in)
@@ -566,6 +627,88 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
     EXPECT_FALSE(read_in && by_program != large && by_mapping == large)
         << "read in by the program, held as " << by_program << "; by a mapping asking for them, "
         << "large";
+  }
+}
+
+// The page faults a view takes in each 2 MiB of a file of `size` bytes written as `layout`
+// says, where the page cache holds it in pages the size of its writes: 2 MiB / the write, or
+// 0 for writes of 64 KiB or less, which map in pieces of 64 KiB: many faults.
+std::vector<long> faults_as_written(const Layout &layout, std::size_t size) {
+  std::vector<long> faults;
+  for (const Writes &stretch : layout)
+    faults.insert(faults.end(), stretch.bytes / (2 * mib),
+                  stretch.each > 64 * 1024 ? long(2 * mib / stretch.each) : 0);
+  faults.resize(size / (2 * mib), 1);
+  return faults;
+}
+
+// Whether `faults` (as faults_each_2_mib finds them) are those of a file held as written. Save
+// the last 2 MiB, which the kernel may keep in smaller pages (in pages of 64 KiB after writes
+// of 1 MiB) and which the last view holds, after which nothing is left to choose.
+bool held_as_written(const std::vector<long> &faults, const std::vector<long> &as_written) {
+  return faults.size() == as_written.size() &&
+         std::equal(faults.begin(), faults.end() - 1, as_written.begin(),
+                    [](long found, long written) {
+                      return written == 0 ? found >= 16 : found == written;
+                    });
+}
+
+// How the views and the reads share a file by the pages the page cache holds it in: a view
+// that faults at most 3 times for each 2 MiB it holds (pages of 512 KiB or more) is followed
+// by the next; after one that faults more, the file is read for a stretch of 16 MiB, then a
+// trial view of 2 MiB is lent; while the trials stay dear the stretch doubles, up to 256 MiB,
+// and a cheap one starts it again at 16 MiB. A view takes the look ahead but a trial does
+// not, and the page cache, where it tells, is asked whether it holds the file once for each
+// 32 MiB or so viewed. Each library is written afresh and judged where the page cache holds
+// it as it was written.
+TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
+  const std::size_t kib = 1024;
+  struct Case {
+    const char *name;
+    std::size_t size;
+    Layout layout;
+    long views;
+    std::size_t viewed_mib;
+    long cache_questions;  // where the page cache tells what it holds
+  };
+  const Case cases[] = {
+      {"in pages of 2 MiB", 256 * mib, {}, 64, 256, 7},
+      {"in pages of 1 MiB", 256 * mib, {{256 * mib, mib}}, 64, 256, 7},
+      // 6 faults a view, as many as may be.
+      {"in pages of 1 MiB and 512 KiB by turns", 256 * mib,
+       repeated({{2 * mib, mib}, {2 * mib, 512 * kib}}, 64), 64, 256, 7},
+      // A view, then trials at 20, 54, 120, 250, 508 and 766 MiB.
+      {"in small pages", 1024 * mib, {{1024 * mib, 4 * kib}}, 7, 16, 1},
+      // Viewed from the trial at 20 MiB on.
+      {"in small pages to 16 MiB, then large", 256 * mib, {{16 * mib, 4 * kib}}, 61, 240, 7},
+      // A cheap trial at 120 MiB, two views, the second dear; trials at 146, 180 and 246 MiB.
+      {"in small and large pages by turns, 64 MiB each", 256 * mib,
+       repeated({{64 * mib, 4 * kib}, {64 * mib, 2 * mib}}, 2), 11, 32, 3},
+  };
+  const bool told = cache_told();
+  for (const Case &c : cases) {
+    const Library library(dos_text(c.size), c.layout);
+    const std::vector<long> faults = faults_each_2_mib(library.path());
+    const std::string map = page_map(library.path());
+    Taken taken;
+    const bool stayed =
+        held_alike_through(library.path(), map, [&] { taken = taken_from(library.path()); });
+    const std::string got = std::string(c.name) + ": " + std::to_string(taken.views) + " views, " +
+                            std::to_string(taken.viewed / mib) + " MiB viewed, " +
+                            std::to_string(taken.faults) + " faults in them, " +
+                            std::to_string(taken.reads) + " reads, " +
+                            std::to_string(taken.cache_questions) + " questions; held as " + map;
+    EXPECT_EQ(taken.viewed + taken.read, c.size) << got;
+    if (!stayed || !held_as_written(faults, faults_as_written(c.layout, c.size))) {
+      std::printf("%s; %s, not judged\n", got.c_str(),
+                  stayed ? "not as it was written" : "before, otherwise after");
+      continue;
+    }
+    EXPECT_EQ(taken.views, c.views) << got;
+    EXPECT_EQ(taken.viewed, c.viewed_mib * mib) << got;
+    if (told) {
+      EXPECT_EQ(taken.cache_questions, c.cache_questions) << got;
+    }
   }
 }
 
