@@ -1,7 +1,7 @@
 // The Makefile's own targets, each in a build folder of its own: `make run` and `make wine`
 // fail when the build fails, `make dist` writes the source tarball, `make package` after `make
 // run` in a fresh copy writes every package, and again after the sample library changes puts
-// the new one in the packages.
+// the new one in the packages, and nothing that the first left.
 
 #include "program_runner.h"
 #include "shell.h"
@@ -60,18 +60,30 @@ TEST(MakeTargets, PackageAfterRunInAFreshCopyAndAgainTakesAChangedSampleLibrary)
                        "&& cut -d' ' -f3 SHA256SUMS")
                 .out,
             shell::run("cut -d' ' -f3 '" MARAVOX_PACKAGES_DIR "/SHA256SUMS'").out);
+  const std::string packages = copy + "/build/packages/";
+  // Each zip's members, and what an older build might have left: a file in the page's folder
+  // and in the web zip's stage, and a member in every zip. None of it is packaged again.
+  const std::string list_zips =
+      "cd '" + packages + "' && for zip in *.zip; do unzip -Z1 $zip; done";
+  const std::string members = shell::run(list_zips).out;
+  ASSERT_EQ(shell::run("cd '" + copy + "/build' && echo old > web/stray && echo old > " +
+                       "web-package/maravox-" MARAVOX_VERSION "-web/stray && " +
+                       "for zip in packages/*.zip; do zip -q $zip web/stray || exit 1; done")
+                .status,
+            0);
   const std::string sample = "a changed sample\r\n";
   ASSERT_EQ(
       shell::run("printf 'a changed sample\\r\\n' > '" + copy + "/examples/patchlib.dat'").status,
       0);
   const shell::Result again = make(copy, "package JOBS=4");
   ASSERT_EQ(again.status, 0) << again.out;
-  const std::string packages = copy + "/build/packages/";
+  EXPECT_EQ(shell::run(list_zips).out, members);
   for (const std::string &extract :
        {"unzip -p '" + packages + "maravox.zip' DOC/MARAVOX/PATCHLIB.DAT",
         "unzip -p '" + packages +
-            "maravox-" MARAVOX_VERSION "-win64.zip' maravox-" MARAVOX_VERSION
-            "-win64/patchlib.dat"})
+            "maravox-" MARAVOX_VERSION "-win64.zip' maravox-" MARAVOX_VERSION "-win64/patchlib.dat",
+        "unzip -p '" + packages +
+            "maravox-" MARAVOX_VERSION "-web.zip' maravox-" MARAVOX_VERSION "-web/PATCHLIB.DAT"})
     EXPECT_EQ(shell::run(extract).out, sample) << extract;
 }
 
