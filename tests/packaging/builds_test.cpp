@@ -1,6 +1,7 @@
-// The build where its users and packagers are, each in a copy unpacked from the source
-// tarball: `make run` on a machine without the cross toolchains and emulators, or without
-// clang, and a build with a distribution's compiler and flags from the environment.
+// The build where its users and packagers are, each in a fresh copy of the sources: `make run`
+// on a machine without the cross toolchains and emulators, or without clang, `make test` after
+// a `make run` without mingw, a build with a distribution's compiler and flags from the
+// environment, and `scripts/install-deps`.
 
 #include "program_runner.h"
 #include "shell.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,6 +79,32 @@ TEST(FreshMachine, MakeRunBuildsWithTheSystemsCompilerWhereClangIsMissing) {
   EXPECT_EQ(line.find("clang"), std::string::npos) << line;
 }
 
+// `make test` in the folder that `make run` configured where mingw was missing configures it
+// again, so that its release ctest has the Windows build's tests and not the failing
+// `windows.configured`, now that mingw is there. The builds, which take minutes, are left out
+// (a cmake that does nothing for --build), and ctest runs that test alone.
+TEST(FreshMachine, MakeTestAfterMakeRunWithoutMingwConfiguresTheWindowsBuild) {
+  program::Folder work, bin;
+  const std::string copy = work.path() + "/maravox";
+  // The npm packages count as in place: install-deps, which make test runs, fetches none.
+  ASSERT_EQ(shell::run(shell::copy_sources(copy, false, false) + " && mkdir '" + copy +
+                       "/node_modules' && touch '" + copy + "/node_modules/.package-lock.json'")
+                .status,
+            0);
+  const shell::Result run = make_run_without("/usr/bin/x86_64-w64-mingw32-*", copy);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::string cmake =
+      bin.put("cmake", "#!/bin/sh\n[ \"$1\" = --build ] || exec " CMAKE_COMMAND " \"$@\"\n");
+  ASSERT_EQ(chmod(cmake.c_str(), 0755), 0);
+  const shell::Result test =
+      shell::run("cd '" + copy + "' && PATH='" + bin.path() + ":'\"$PATH\" " + own_make +
+                 "make test CTEST_ARGS='-R ^windows\\.configured$' 2>&1");
+  EXPECT_EQ(test.status, 0) << test.out;
+  EXPECT_NE(program::read_file(copy + "/build/CMakeCache.txt")
+                .find("MARAVOX_WINDOWS_CXX:FILEPATH=/usr/bin/x86_64-w64-mingw32-g++\n"),
+            std::string::npos);
+}
+
 // As a distribution builds it: CXX, CXXFLAGS and LDFLAGS from the environment reach the
 // compile and link lines, a fortify level in CXXFLAGS is not lowered, g++ links in the
 // helpers it calls, and the build type reaches the nested builds.
@@ -126,33 +154,44 @@ TEST(InstallDeps, WithoutDpkgAndAptGetNamesThemAndFails) {
   EXPECT_NE(run.out.find("g++-mingw-w64-x86-64"), std::string::npos) << run.out;
 }
 
-// The page's npm packages come from the lock file once: npm ci runs where node_modules is
-// older than the lock or missing, not again where it is up to date (a registry request and
-// 8 s each time); without npm, the message names the command that installs it.
+// The page's npm packages come from the lock file once: `scripts/install-deps` twice in a row
+// runs npm ci the first time alone, where node_modules is missing, and again once the lock
+// file is newer (npm ci each time is a registry request and 8 s). Without npm, the message
+// names the command that installs it.
 TEST(InstallDeps, PutsTheNpmPackagesInPlaceOnlyWhereTheLockFileIsNewer) {
   program::Folder tree, bin;
   const std::string calls = tree.path() + "/npm-calls";
-  const std::string script = tree.path() + "/scripts/npm-packages";
-  ASSERT_EQ(shell::run("mkdir -p '" + tree.path() + "/scripts' '" + tree.path() +
-                       "/node_modules' && cp " MARAVOX_SOURCE_DIR "/scripts/npm-packages '" +
-                       script + "' && cp " MARAVOX_SOURCE_DIR "/package-lock.json '" + tree.path() +
-                       "' && for tool in sh dirname; do ln -s \"$(command -v $tool)\" '" +
-                       bin.path() + "'; done && printf '#!/bin/sh\\necho \"$*\" >> %s\\n' '" +
-                       calls + "' > '" + bin.path() + "/npm' && chmod +x '" + bin.path() + "/npm'")
+  // npm ci as it leaves node_modules, its own lock file written last.
+  const std::string npm = bin.put("npm", "#!/bin/sh\necho \"$*\" >> '" + calls +
+                                             "' && mkdir -p node_modules && : > "
+                                             "node_modules/.package-lock.json\n");
+  ASSERT_EQ(chmod(npm.c_str(), 0755), 0);
+  // The lock file as a checkout has it, older than what npm writes.
+  ASSERT_EQ(shell::run("mkdir '" + tree.path() +
+                       "/scripts' && cd " MARAVOX_SOURCE_DIR
+                       " && cp -p scripts/install-deps scripts/npm-packages '" +
+                       tree.path() + "/scripts' && cp -p package-lock.json '" + tree.path() + "'")
                 .status,
             0);
-  const std::string run = "PATH='" + bin.path() + "' '" + script + "' 2>&1";
-  ASSERT_EQ(shell::run(run).status, 0);  // no node_modules/.package-lock.json yet
-  ASSERT_EQ(shell::run("touch -d '+1 minute' '" + tree.path() + "/node_modules/.package-lock.json'")
+  const std::string install =
+      "PATH='" + bin.path() + ":'\"$PATH\" '" + tree.path() + "/scripts/install-deps' 2>&1";
+  for (int run = 0; run < 2; ++run) {
+    const shell::Result twice = shell::run(install);
+    ASSERT_EQ(twice.status, 0) << twice.out;
+  }
+  const std::string once = "ci --ignore-scripts --no-audit --no-fund\n";
+  EXPECT_EQ(program::read_file(calls), once);
+  ASSERT_EQ(shell::run("touch -d '+1 minute' '" + tree.path() + "/package-lock.json'").status, 0);
+  ASSERT_EQ(shell::run(install).status, 0);
+  EXPECT_EQ(program::read_file(calls), once + once);
+
+  // A PATH of nothing but what npm-packages itself needs.
+  ASSERT_EQ(shell::run("rm '" + npm + "' && for tool in sh dirname; do ln -s \"$(command -v " +
+                       "$tool)\" '" + bin.path() + "'; done")
                 .status,
             0);
-  ASSERT_EQ(shell::run(run).status, 0);  // up to date: npm is not asked
-  EXPECT_EQ(program::read_file(calls), "ci --ignore-scripts --no-audit --no-fund\n");
-  ASSERT_EQ(shell::run("rm '" + bin.path() + "/npm' '" + tree.path() +
-                       "/node_modules/.package-lock.json'")
-                .status,
-            0);
-  const shell::Result without = shell::run(run);
+  const shell::Result without =
+      shell::run("PATH='" + bin.path() + "' '" + tree.path() + "/scripts/npm-packages' 2>&1");
   EXPECT_EQ(without.status, 1);
   EXPECT_NE(without.out.find("apt-get install npm"), std::string::npos) << without.out;
 }

@@ -1,6 +1,6 @@
-// The Debian package: what it holds, its computed dependencies, its copyright file as Debian
-// parses it, a hardened and stripped binary, and the program unpacked from it, run through.
-// Lintian's verdict is a test of its own.
+// The Debian package: what it holds, its computed dependencies and Installed-Size, its
+// copyright file as Debian parses it, a hardened and stripped binary, and the program unpacked
+// from it, run through. Lintian's verdict is a test of its own.
 
 #include "expected_output.h"
 #include "program_runner.h"
@@ -117,6 +117,21 @@ TEST_F(DebPackageUnpacked, TheProgramIsStrippedAsDebianStripsIt) {
   ASSERT_TRUE(names.count(".text")) << sections.out;
   for (const char *removed : {".comment", ".note", ".symtab"})
     EXPECT_FALSE(names.count(removed)) << removed << " is still there";
+}
+
+// Installed-Size is what dpkg-gencontrol counts for the unpacked tree (each file in started
+// KiB, each folder as 1), which is what a package built by Debian's own tools would say.
+TEST_F(DebPackageUnpacked, GivesTheInstalledSizeThatDpkgCounts) {
+  Folder source;
+  source.put("control", "Source: maravox\nMaintainer: M <m@example.org>\n\nPackage: maravox\n"
+                        "Architecture: any\nDescription: d\n d\n");
+  const shell::Result counted = shell::run("cd '" + source.path() +
+                                           "' && dpkg-gencontrol -ccontrol -l" MARAVOX_SOURCE_DIR
+                                           "/packaging/debian/changelog -P'" +
+                                           root.path() + "' -O | sed -n 's/^Installed-Size: //p'");
+  ASSERT_EQ(counted.status, 0);
+  ASSERT_NE(counted.out, "");
+  EXPECT_EQ(field("Installed-Size"), counted.out);
 }
 
 TEST_F(DebPackageUnpacked, EveryLintianOverrideGivesItsReason) {

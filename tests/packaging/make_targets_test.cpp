@@ -1,7 +1,8 @@
 // The Makefile's own targets, each in a build folder of its own: `make run` and `make wine`
-// fail when the build fails, `make dist` writes the source tarball, `make package` after `make
-// run` in a fresh copy writes every package, and again after the sample library changes puts
-// the new one in the packages, and nothing that the first left.
+// fail when the build fails, `make dist` writes the source tarball and `make web` the page in
+// a fresh build folder, `make package` after `make run` in a fresh copy writes every package,
+// and again after the sample library changes puts the new one in the packages, and nothing
+// that the first left.
 
 #include "program_runner.h"
 #include "shell.h"
@@ -35,13 +36,28 @@ TEST(MakeTargets, RunAndWineFailWhenTheBuildFailsAndRunNothing) {
   }
 }
 
-TEST(MakeTargets, DistWritesTheSourceTarballInAFreshBuildFolder) {
-  Folder build;
-  const shell::Result dist = make(MARAVOX_SOURCE_DIR, "dist BUILD='" + build.path() + "'");
-  ASSERT_EQ(dist.status, 0) << dist.out;
-  const std::string tarball = build.path() + "/packages/maravox-" MARAVOX_VERSION ".tar.gz";
-  EXPECT_EQ(program::read_file(tarball), program::read_file(MARAVOX_SOURCE_TARBALL))
-      << tarball << " is not the release build's source tarball";
+// Each in a fresh build folder, `make dist` and `make web` write what the release build has:
+// the source tarball, and the page with the DOS program, built before it is copied there.
+TEST(MakeTargets, DistAndWebWriteTheirFilesInAFreshBuildFolder) {
+  struct Target {
+    const char *name;
+    const char *file;     // in the build folder
+    std::string release;  // the release build's
+  };
+  const Target targets[] = {
+      {"dist", "packages/maravox-" MARAVOX_VERSION ".tar.gz", MARAVOX_SOURCE_TARBALL},
+      {"web", "web/MARAVOX.COM", MARAVOX_BUILD_DIR "/web/MARAVOX.COM"},
+  };
+  for (const Target &target : targets) {
+    Folder build;
+    const shell::Result made =
+        make(MARAVOX_SOURCE_DIR, std::string(target.name) + " BUILD='" + build.path() + "'");
+    ASSERT_EQ(made.status, 0) << target.name << ":\n" << made.out;
+    const std::string release = program::read_file(target.release);
+    ASSERT_NE(release, "") << target.release;
+    EXPECT_TRUE(program::read_file(build.path() + "/" + target.file) == release)
+        << target.file << " is not the release build's";
+  }
 }
 
 // As a new user meets it: a fresh copy with no npm packages, where `make run` comes first.

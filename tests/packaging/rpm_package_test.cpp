@@ -1,7 +1,7 @@
 // The RPM, which rpmbuild built from the source tarball: what it holds, its licence and
 // computed Requires, and the program unpacked from it with rpm2cpio and cpio, run through and
-// run on the sample library it holds. rpmlint's verdict on it, the source RPM and the spec is
-// a test of its own.
+// run on the sample library it holds; built from a tree where a test fails, no RPM. rpmlint's
+// verdict on it, the source RPM and the spec is a test of its own.
 
 #include "expected_output.h"
 #include "program_runner.h"
@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -76,6 +78,35 @@ TEST(RpmPackage, TheUnpackedProgramRunsThroughAndTheManualIsTheSourceGzipped) {
 
   EXPECT_EQ(shell::run("gzip -dc '" + root.path() + "/usr/share/man/man1/maravox.1.gz'").out,
             program::read_file(MARAVOX_SOURCE_DIR "/doc/maravox.1"));
+}
+
+// As a distribution builds it, from a source tree where one test fails: the spec's %check
+// fails the build, no RPM is written, and rpmbuild's output names the test. That build leaves
+// out the emulator tests and the Windows program they run, which the RPM does not hold: its
+// %build compiles no maravox.exe.
+TEST(RpmPackage, IsNotBuiltWhereATestFailsAndItsBuildMakesNoWindowsProgram) {
+  Folder work;
+  const std::string copy = work.path() + "/maravox";
+  ASSERT_EQ(shell::run(shell::copy_sources(copy, true, false)).status, 0);
+  std::ofstream(copy + "/tests/console_test.cpp", std::ios::app)
+      << "TEST(Console, MadeToFail) {\n  FAIL() << \"made to fail\";\n}\n";
+  // The source tarball holds the commit checked out, where there is one.
+  ASSERT_EQ(shell::run("cd '" + copy + "' && { [ ! -e .git ] || git -c user.name=t -c " +
+                       "user.email=t@example.org commit -qam 'A test that fails'; }")
+                .status,
+            0);
+  const shell::Result build = shell::run(
+      "cd '" + copy +
+      "' && env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL -u SOURCE_DATE_EPOCH sh -c 'cmake -S . -B "
+      "build > /dev/null && cmake --build build --target rpm_package' 2>&1");
+  ASSERT_NE(build.status, 0) << build.out;
+  EXPECT_NE(build.out.find("[  FAILED  ] Console.MadeToFail"), std::string::npos) << build.out;
+  EXPECT_NE(build.out.find("made to fail"), std::string::npos) << build.out;
+  EXPECT_FALSE(std::filesystem::exists(copy + "/build/packages/" +
+                                       std::filesystem::path(rpm).filename().string()));
+  const std::string built = copy + "/build/rpmbuild/BUILD/maravox-" MARAVOX_VERSION "/build/";
+  EXPECT_TRUE(std::filesystem::exists(built + "maravox")) << "the RPM's %build built nothing";
+  EXPECT_FALSE(std::filesystem::exists(built + "maravox.exe"));
 }
 
 TEST(RpmPackage, EveryRpmlintFilterGivesItsReason) {
