@@ -29,19 +29,24 @@
 #include <vector>
 
 // The questions the views ask of the page cache (cachestat), counted on their way to the
-// kernel: the test is linked with every call of syscall() sent here first. Six arguments
-// are passed on, as many as a system call takes, whatever the caller gave.
+// kernel: the test is linked with every call of syscall() sent here first. cachestat's is the
+// only system call made so, and its arguments are passed on as given.
 long cache_questions = 0;
 extern "C" long __real_syscall(long number, ...);
 extern "C" long __wrap_syscall(long number, ...) {
+  if (number != 451) {
+    std::fprintf(stderr, "system call %ld made through syscall(), which only counts cachestat\n",
+                 number);
+    std::abort();
+  }
+  ++cache_questions;
   va_list given;
   va_start(given, number);
-  long arguments[6];
-  for (long &argument : arguments) argument = va_arg(given, long);
+  const int fd = va_arg(given, int);
+  void *range = va_arg(given, void *), *state = va_arg(given, void *);
+  const int flags = va_arg(given, int);
   va_end(given);
-  cache_questions += number == 451;
-  return __real_syscall(number, arguments[0], arguments[1], arguments[2], arguments[3],
-                        arguments[4], arguments[5]);
+  return __real_syscall(number, fd, range, state, flags);
 }
 
 namespace {
