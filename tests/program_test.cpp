@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
@@ -39,16 +40,24 @@ TEST(Program, ShowsOneDotPer101CharactersTheLibraryDelivers) {
   }
 }
 
-// Libraries made on disk rather than in the table: the sample that the packages carry, and a
-// megabyte of lines, each viewed in place where the platform lends views.
+// The dots that `bytes` shows: its characters, CRs dropped, up to its first Ctrl-Z.
+std::size_t dots_of(const std::string &bytes) {
+  const std::string text = bytes.substr(0, bytes.find('\x1A'));
+  return (text.size() - static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'))) / 101;
+}
+
+// Libraries made on disk rather than in the table: the sample that the packages carry, as it
+// is (a packager may change it), and a megabyte of lines, each viewed in place where the
+// platform lends views.
 TEST(Program, ShowsTheDotsOfTheSampleAndOfAMegabyteOfLines) {
+  const std::string sample = program::read_file(MARAVOX_SOURCE_DIR "/examples/patchlib.dat");
+  ASSERT_NE(sample, "");
   const struct {
     const char *name;
     std::string bytes;
     std::size_t dots;
   } libraries[] = {
-      // 2482 bytes, 49 of them CRs.
-      {"sample", program::read_file(MARAVOX_SOURCE_DIR "/examples/patchlib.dat"), 24},
+      {"sample", sample, dots_of(sample)},
       {"1 MiB of CR LF lines", expected::times("patch\r\n", 149796), 149796 * 6 / 101},
   };
   for (const auto &library : libraries) {
