@@ -89,7 +89,7 @@ TEST_P(LargeLibraryTest, ShowsOneDotPer101Characters) {
   Folder folder;
   const LargeLibrary &library = GetParam();
   folder.put_sparse("patchlib.dat", library.size, library.data_at, library.data);
-  // A few seconds here; under qemu, half a minute.
+  // A few seconds here; under qemu, up to a minute.
   const program::Outcome outcome = program::run(MARAVOX_PROGRAM, folder, Output::file, {},
                                                 program::Closed::none, std::chrono::seconds(600));
   const std::string expected = complete_run(static_cast<std::size_t>(library.characters / 101));
