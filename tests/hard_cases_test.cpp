@@ -27,14 +27,6 @@ using program::Closed;
 using program::Folder;
 using program::Output;
 
-std::string make_sparse_library(const Folder &folder, std::uint64_t size) {
-  const std::string path = folder.path() + "/patchlib.dat";
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
-  close(fd);
-  return path;
-}
-
 // Keeps this process, and the programs it starts, on the processor it is on while it lives.
 // The kernel counts a process's resident pages on each processor it runs on, and its peak is
 // read from a sum that leaves out up to 32 pages of each: moved about a busy machine, a
@@ -75,7 +67,7 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
 
   Folder large;
   const std::uint64_t size = (std::uint64_t{1} << 32) + 303;  // NUL bytes, each a character
-  const std::string library = make_sparse_library(large, size);
+  const std::string library = large.put_sparse("patchlib.dat", size);
   struct stat before {
   }, after{};
   ASSERT_EQ(stat(library.c_str(), &before), 0);

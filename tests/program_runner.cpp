@@ -32,6 +32,18 @@ std::string Folder::put(const std::string &name, const std::string &bytes) const
   return path;
 }
 
+std::string Folder::put_sparse(const std::string &name, std::uint64_t size, std::uint64_t at,
+                               const std::string &bytes) const {
+  const std::string path = path_ + "/" + name;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const bool made =
+      fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
+      pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) == ssize_t(bytes.size());
+  if (fd >= 0) close(fd);
+  if (!made) throw std::runtime_error("cannot make " + path);
+  return path;
+}
+
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

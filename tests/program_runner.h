@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -42,6 +43,10 @@ public:
   const std::string &path() const { return path_; }
   // Writes `bytes` to the file `name` in the folder and returns its path.
   std::string put(const std::string &name, const std::string &bytes) const;
+  // Makes the file `name` in the folder `size` bytes long, holes (NUL bytes) but for `bytes`
+  // written at `at`, and returns its path: a library of gigabytes that takes no room.
+  std::string put_sparse(const std::string &name, std::uint64_t size, std::uint64_t at = 0,
+                         const std::string &bytes = "") const;
 
 private:
   std::string path_;

@@ -42,7 +42,7 @@ shell::Result make_run_without(const std::string &programs, const std::string &s
                     "-u CXX make run 2>&1' '" + source + "'");
 }
 
-// The programs of the DOS program's emulator, of the Windows and arm64 toolchains and of every
+// The programs of the DOS program's emulator, of the Windows and cross toolchains and of every
 // emulator are hidden, as a fresh machine lacks them; `make run` still builds the program and
 // shows its whole run.
 TEST(FreshMachine, MakeRunShowsTheWholeRunWithoutCrossToolchainsOrEmulators) {
@@ -50,6 +50,8 @@ TEST(FreshMachine, MakeRunShowsTheWholeRunWithoutCrossToolchainsOrEmulators) {
   ASSERT_TRUE(copy.ok());
   const shell::Result run =
       make_run_without("/usr/bin/x86_64-w64-mingw32-* /usr/bin/aarch64-linux-gnu-* "
+                       "/usr/bin/i686-linux-gnu-* /usr/bin/arm-linux-gnueabihf-* "
+                       "/usr/bin/s390x-linux-gnu-* /usr/bin/riscv64-linux-gnu-* "
                        "/usr/bin/qemu-* /usr/bin/dosbox /usr/bin/wine* /usr/lib/wine/* "
                        "/usr/bin/rpmbuild",
                        copy.source());

@@ -30,18 +30,31 @@ TEST(Checksums, Sha256sumChecksEveryPackage) {
   for (const auto &entry : std::filesystem::directory_iterator(packages))
     if (entry.path().filename() != "SHA256SUMS") written.insert(entry.path().filename());
   EXPECT_EQ(listed, written);
-  // .deb, .rpm, the DOS, Windows and web zips, two static tarballs, the sources
-  EXPECT_EQ(written.size(), 8u);
+  // .deb, .rpm, the DOS, Windows and web zips, four static tarballs, the sources
+  EXPECT_EQ(written.size(), 10u);
 }
 
 struct Sample {
-  const char *package;
+  std::string package;
   std::string extract;  // a command that writes the package's sample library
 };
 
 void PrintTo(const Sample &sample, std::ostream *out) { *out << sample.package; }
 
 class SampleLibrary : public testing::TestWithParam<Sample> {};
+
+// A member of the static tarball for `arch`, as a path and as the command that writes it.
+std::string static_member(const std::string &arch, const std::string &file) {
+  return "maravox-" MARAVOX_VERSION "-" + arch + "-linux/" + file;
+}
+std::string static_extract(const std::string &arch, const std::string &tarball,
+                           const std::string &file) {
+  return "tar -xzOf '" + tarball + "' " + static_member(arch, file);
+}
+
+Sample static_sample(const std::string &arch, const std::string &tarball) {
+  return Sample{"static_" + arch, static_extract(arch, tarball, "patchlib.dat")};
+}
 
 TEST_P(SampleLibrary, IsTheExamplesLibraryByteForByte) {
   const shell::Result sample = shell::run(GetParam().extract);
@@ -62,10 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                "unzip -p '" MARAVOX_WIN64_ZIP "' maravox-" MARAVOX_VERSION "-win64/patchlib.dat"},
         Sample{"web",
                "unzip -p '" MARAVOX_WEB_ZIP "' maravox-" MARAVOX_VERSION "-web/PATCHLIB.DAT"},
-        Sample{"static_x86_64", "tar -xzOf '" MARAVOX_STATIC_X86_64 "' maravox-" MARAVOX_VERSION
-                                "-x86_64-linux/patchlib.dat"},
-        Sample{"static_aarch64", "tar -xzOf '" MARAVOX_STATIC_AARCH64 "' maravox-" MARAVOX_VERSION
-                                 "-aarch64-linux/patchlib.dat"}),
+        static_sample("x86_64", MARAVOX_STATIC_X86_64),
+        static_sample("aarch64", MARAVOX_STATIC_AARCH64),
+        static_sample("i686", MARAVOX_STATIC_I686), static_sample("armhf", MARAVOX_STATIC_ARMHF)),
     [](const testing::TestParamInfo<Sample> &sample) { return sample.param.package; });
 
 // The web zip holds the page's folder as `make web` wrote it, and nothing else: the page, its
@@ -88,7 +100,7 @@ TEST(WebPackage, HoldsThePageTheEmulatorAndTheLicencesAndNothingElse) {
 }
 
 struct Readme {
-  const char *package;
+  std::string package;
   std::string list;  // a command that lists the package's files, from its root, a line each
   std::string path;  // the README among them
   std::string extract;
@@ -123,6 +135,11 @@ TEST_P(PackagedReadme, LinksOnlyToWhatThePackageHoldsAndNeedsNoSourceTree) {
   }
 }
 
+Readme static_readme(const std::string &arch, const std::string &tarball) {
+  return Readme{"static_" + arch, "tar -tzf '" + tarball + "'", static_member(arch, "README.md"),
+                static_extract(arch, tarball, "README.md")};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Packages, PackagedReadme,
     testing::Values(Readme{"deb", "dpkg-deb -c '" MARAVOX_DEB "' | awk '{print $6}'",
@@ -133,14 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
                            "usr/share/doc/maravox/README.md",
                            "rpm2cpio '" MARAVOX_RPM
                            "' | cpio --quiet -i --to-stdout ./usr/share/doc/maravox/README.md"},
-                    Readme{"static_x86_64", "tar -tzf '" MARAVOX_STATIC_X86_64 "'",
-                           "maravox-" MARAVOX_VERSION "-x86_64-linux/README.md",
-                           "tar -xzOf '" MARAVOX_STATIC_X86_64 "' maravox-" MARAVOX_VERSION
-                           "-x86_64-linux/README.md"},
-                    Readme{"static_aarch64", "tar -tzf '" MARAVOX_STATIC_AARCH64 "'",
-                           "maravox-" MARAVOX_VERSION "-aarch64-linux/README.md",
-                           "tar -xzOf '" MARAVOX_STATIC_AARCH64 "' maravox-" MARAVOX_VERSION
-                           "-aarch64-linux/README.md"}),
+                    static_readme("x86_64", MARAVOX_STATIC_X86_64),
+                    static_readme("aarch64", MARAVOX_STATIC_AARCH64),
+                    static_readme("i686", MARAVOX_STATIC_I686),
+                    static_readme("armhf", MARAVOX_STATIC_ARMHF)),
     [](const testing::TestParamInfo<Readme> &readme) { return readme.param.package; });
 
 struct Archive {
@@ -173,6 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Packages, ArchiveMembers,
                                          Archive{"web", MARAVOX_WEB_ZIP, true, 2},
                                          Archive{"static_x86_64", MARAVOX_STATIC_X86_64, true, 1},
                                          Archive{"static_aarch64", MARAVOX_STATIC_AARCH64, true, 1},
+                                         Archive{"static_i686", MARAVOX_STATIC_I686, true, 1},
+                                         Archive{"static_armhf", MARAVOX_STATIC_ARMHF, true, 1},
                                          Archive{"sources", MARAVOX_SOURCE_TARBALL, true, 1}),
                          [](const testing::TestParamInfo<Archive> &instance) {
                            return instance.param.name;

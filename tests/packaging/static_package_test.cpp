@@ -1,8 +1,9 @@
 // The static Linux programs, maravox-<version>-<arch>-linux.tar.gz: what each tarball holds
 // (the sample library checked with the other packages' in release_files_test), a stripped
 // binary with no interpreter and no libraries that keeps its hardening, and the program run
-// on every library of the end-to-end table with an empty environment: on this machine, and
-// the arm64 one under qemu-user with no arm64 libraries at all.
+// on every library of the end-to-end table with an empty environment: the x86-64 and i686
+// ones on this machine, the arm64 and armhf ones under qemu-user with none of their
+// processor's libraries at all.
 
 #include "libraries.h"
 #include "program_runner.h"
@@ -24,6 +25,8 @@ struct StaticPackage {
   std::string tarball;
   std::string machine;              // as `file` names it
   std::vector<std::string> runner;  // what runs the binary, before its path
+  bool pie;  // static-pie; else static at a fixed address, where the C library has no start
+             // file for static-pie (armhf)
 };
 
 void PrintTo(const StaticPackage &package, std::ostream *out) { *out << package.arch; }
@@ -55,14 +58,21 @@ TEST_P(StaticPackageTest, HoldsTheProgramItsManualReadmeLicenceAndTheSampleLibra
 
 TEST_P(StaticPackageTest, IsStrippedStaticPieWithReadOnlyRelocationsBoundAtStart) {
   const std::string type = shell::run("file -b '" + binary() + "'").out;
-  EXPECT_NE(type.find("static-pie linked"), std::string::npos) << type;
+  EXPECT_NE(type.find(GetParam().pie ? "static-pie linked" : "statically linked"),
+            std::string::npos)
+      << type;
   EXPECT_NE(type.find(", stripped"), std::string::npos) << type;
   EXPECT_NE(type.find(GetParam().machine), std::string::npos) << type;
   const shell::Result dynamic = shell::run("readelf -d '" + binary() + "'");
   ASSERT_EQ(dynamic.status, 0);
-  EXPECT_EQ(dynamic.out.find("(NEEDED)"), std::string::npos) << dynamic.out;
-  EXPECT_NE(dynamic.out.find("BIND_NOW"), std::string::npos) << dynamic.out;
-  EXPECT_NE(dynamic.out.find("Flags: NOW PIE"), std::string::npos) << dynamic.out;
+  if (GetParam().pie) {
+    EXPECT_EQ(dynamic.out.find("(NEEDED)"), std::string::npos) << dynamic.out;
+    EXPECT_NE(dynamic.out.find("BIND_NOW"), std::string::npos) << dynamic.out;
+    EXPECT_NE(dynamic.out.find("Flags: NOW PIE"), std::string::npos) << dynamic.out;
+  } else {
+    // Nothing to load or bind: its relocations were applied when it was linked.
+    EXPECT_NE(dynamic.out.find("no dynamic section"), std::string::npos) << dynamic.out;
+  }
   const shell::Result segments = shell::run("readelf -l '" + binary() + "'");
   EXPECT_EQ(segments.out.find("INTERP"), std::string::npos) << segments.out;
   EXPECT_NE(segments.out.find("GNU_RELRO"), std::string::npos) << segments.out;
@@ -85,10 +95,12 @@ TEST_P(StaticPackageTest, RunsOnEveryLibraryWithAnEmptyEnvironment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Linux, StaticPackageTest,
-    testing::Values(StaticPackage{"x86_64", MARAVOX_STATIC_X86_64, "x86-64", {}},
-                    // No -L: the program finds no arm64 libraries, and needs none.
+    testing::Values(StaticPackage{"x86_64", MARAVOX_STATIC_X86_64, "x86-64", {}, true},
+                    StaticPackage{"i686", MARAVOX_STATIC_I686, "Intel 80386", {}, true},
+                    // No -L: the program finds no arm64 or armhf libraries, and needs none.
                     StaticPackage{
-                        "aarch64", MARAVOX_STATIC_AARCH64, "ARM aarch64", {QEMU_AARCH64}}),
+                        "aarch64", MARAVOX_STATIC_AARCH64, "ARM aarch64", {QEMU_AARCH64}, true},
+                    StaticPackage{"armhf", MARAVOX_STATIC_ARMHF, "ARM, EABI5", {QEMU_ARM}, false}),
     [](const testing::TestParamInfo<StaticPackage> &package) { return package.param.arch; });
 
 }  // namespace

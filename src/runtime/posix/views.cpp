@@ -23,6 +23,9 @@
 // one fault, and the kernel's fault-around, which maps pages near a fault within the same
 // 2 MiB, never maps any outside the view, whose pages alone are given back.
 //
+// A file the address space cannot hold in one mapping, as a 32-bit one cannot hold a file past
+// 4 GiB, is read: its size is never cut down to what a mapping can count.
+//
 // A hole of a sparse file is read, not viewed: a fault in a hole of a file on tmpfs fills it
 // with a page of memory, which stays the file's, where a read of it takes none. Where the
 // holes lie is asked of a file with fewer blocks than bytes, once an extent (SEEK_HOLE,
@@ -86,11 +89,21 @@ constexpr size_t judged_bytes = 2 << 20;
 constexpr off_t first_stretch = 16 << 20;
 constexpr off_t longest_stretch = 256 << 20;
 
+// `value` as a To, in `into`, where To holds it exactly; false where it does not. A file's
+// sizes and offsets (off_t, 64 bits on every build) and lengths in memory (size_t, 32 bits on
+// a 32-bit machine) pass from one to the other only through here: a cast would wrap a size
+// past 4 GiB without a word.
+template <typename To, typename From> bool narrow(From value, To &into) {
+  into = static_cast<To>(value);
+  return static_cast<From>(into) == value && (into < To{}) == (value < From{});
+}
+
 struct Lending {
   int fd = -1;                 // the file whose views are lent, or -1
   off_t size = 0;              // its size at open, where the views end
   off_t next = 0;              // where the next view starts
   uint8_t *mapping = nullptr;  // the file mapped whole, to `size`, once a view is asked for
+  size_t mapped = 0;           // `size`, as the mapping counts it
   const uint8_t *view = nullptr;
   size_t view_size = 0;
   off_t view_start = 0;
@@ -146,14 +159,16 @@ void release_view() {
 
 void unmap() {
   release_view();
-  if (lending.mapping != nullptr) munmap(lending.mapping, static_cast<size_t>(lending.size));
+  if (lending.mapping != nullptr) munmap(lending.mapping, lending.mapped);
   lending.mapping = nullptr;
 }
 
 // Whether the page that holds the file's byte `at` is in the page cache.
 bool page_held(off_t at) {
   unsigned char held = 0;
-  return mincore(lending.mapping + at, 1, &held) == 0 && (held & 1) != 0;
+  size_t offset;
+  return narrow(at, offset) && offset < lending.mapped &&
+         mincore(lending.mapping + offset, 1, &held) == 0 && (held & 1) != 0;
 }
 
 // Touches what the page cache holds of the file after the view, to `end`, a byte each
@@ -304,6 +319,7 @@ void withdraw(int fd) {
 // falls, and the rest given back.
 void *map_on_a_boundary(int fd, size_t size) {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  if (size > SIZE_MAX - judged_bytes - page) return MAP_FAILED;  // more than memory can count
   const size_t span = (size + page - 1) & ~(page - 1), reserved_size = span + judged_bytes;
   void *reserved =
       mmap(nullptr, reserved_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -341,7 +357,10 @@ View next_view(Handle handle) {
     return View{nullptr, 0};
   }
   if (lending.mapping == nullptr) {
-    void *map = views::map_on_a_boundary(handle, static_cast<size_t>(lending.size));
+    // A file whose size the address space cannot count, or cannot hold at once, is read.
+    void *map = narrow(lending.size, lending.mapped)
+                    ? views::map_on_a_boundary(handle, lending.mapped)
+                    : MAP_FAILED;
     if (map == MAP_FAILED) {
       stop_lending(lending.next);
       return View{nullptr, 0};
@@ -350,7 +369,7 @@ View next_view(Handle handle) {
     // Pages of 2 MiB where the kernel has them: a fault maps 2 MiB at once, and from the disk
     // it reads ahead in 2 MiB folios, which the next run then maps whole. A sequential hint
     // instead was slower from the page cache, and from the disk left small folios behind.
-    madvise(lending.mapping, static_cast<size_t>(lending.size), MADV_HUGEPAGE);
+    madvise(lending.mapping, lending.mapped, MADV_HUGEPAGE);
   }
   // The view after a stretch of reads that a dear view began is a trial, as short as can be
   // judged: where the pages are still small, it costs the least, and it takes no look ahead,
@@ -358,15 +377,21 @@ View next_view(Handle handle) {
   const bool trial = lending.trying;
   const off_t left = lending.size - lending.next;
   const off_t most = trial ? static_cast<off_t>(judged_bytes) : static_cast<off_t>(window_size);
-  const size_t size = static_cast<size_t>(viewable(left < most ? left : most));
-  if (size == 0) return View{nullptr, 0};  // a hole, read
+  const off_t viewed = viewable(left < most ? left : most);
+  if (viewed == 0) return View{nullptr, 0};  // a hole, read
+  // Both lie inside the mapping, which the address space counts whole.
+  size_t size, start;
+  if (!narrow(viewed, size) || !narrow(lending.next, start)) {
+    stop_lending(lending.next);
+    return View{nullptr, 0};
+  }
   lending.trying = false;
   const off_t reach = left < lookahead ? left : lookahead;
   const bool looking = !trial && !held(handle, lending.next, lending.next + reach);
-  lending.view = lending.mapping + lending.next;
+  lending.view = lending.mapping + start;
   lending.view_size = size;
   lending.view_start = lending.next;
-  lending.next += static_cast<off_t>(size);
+  lending.next += viewed;
   if (looking) touch_what_is_read_ahead(lending.view_start + reach);
   lending.faults = 0;
   return View{lending.view, size};

@@ -4,6 +4,10 @@
 #include <stddef.h>
 #include <sys/stat.h>
 
+// A library of any size opens, and its offsets count past 4 GiB: 64-bit file offsets, which a
+// 32-bit build has only with _FILE_OFFSET_BITS=64, as the build defines it.
+static_assert(sizeof(off_t) == 8, "64-bit file offsets: build with -D_FILE_OFFSET_BITS=64");
+
 namespace views {
 
 // Lends views of `fd` from its start, when it is a regular file large enough for them to pay.
