@@ -53,15 +53,22 @@ namespace {
 
 constexpr std::size_t mib = std::size_t{1} << 20;
 
-// `size` bytes of DOS text: lines of letters with CR LF ends, in a pattern of 13 lines that
-// repeats, so that a GiB of it is made at the speed of a copy.
+// DOS text: lines of letters with CR LF ends, in a pattern of 13 lines that repeats.
+const std::string &dos_text_pattern() {
+  static const std::string pattern = [] {
+    std::string lines;
+    for (std::size_t i = 0; i < 60 * 13; ++i)
+      lines += i % 60 == 59 ? std::string("\r\n") : std::string(1, static_cast<char>('a' + i % 26));
+    return lines;
+  }();
+  return pattern;
+}
+
+// `size` bytes of DOS text, made at the speed of a copy.
 std::string dos_text(std::size_t size) {
-  std::string period;
-  for (std::size_t i = 0; i < 60 * 13; ++i)
-    period += i % 60 == 59 ? std::string("\r\n") : std::string(1, static_cast<char>('a' + i % 26));
   std::string text;
-  text.reserve(size + period.size());
-  while (text.size() < size) text += period;
+  text.reserve(size + dos_text_pattern().size());
+  while (text.size() < size) text += dos_text_pattern();
   text.resize(size);
   return text;
 }
@@ -138,16 +145,14 @@ Layout repeated(const Layout &layout, std::size_t times) {
 // time as a small-buffer writer writes), the rest 2 MiB at a time.
 class Library {
 public:
-  explicit Library(const std::string &bytes, const Layout &layout = {}) {
-    std::string name = Scratch::folder() + "/library-XXXXXX";
-    close(mkstemp(name.data()));
-    path_ = name;
-    const int fd = open(path_.c_str(), O_WRONLY | O_TRUNC);
-    std::size_t at = 0;
-    for (const Writes &stretch : layout) at += write(fd, bytes, at, stretch.bytes, stretch.each);
-    write(fd, bytes, at, bytes.size() - std::min(at, bytes.size()), 2 * mib);
-    close(fd);
-  }
+  explicit Library(const std::string &bytes, const Layout &layout = {})
+      : Library(bytes.size(), layout, [&](std::size_t at) { return bytes.data() + at; }) {}
+  // `size` bytes of DOS text, never held whole: a 32-bit process has no room for a GiB of it.
+  Library(std::size_t size, const Layout &layout)
+      : Library(size, layout, [](std::size_t at) {
+          static const std::string run = dos_text(2 * mib + dos_text_pattern().size());
+          return run.data() + at % dos_text_pattern().size();
+        }) {}
   ~Library() { unlink(path_.c_str()); }
   Library(const Library &) = delete;
   Library &operator=(const Library &) = delete;
@@ -155,7 +160,7 @@ public:
   void cut_to(std::size_t size) const { ASSERT_EQ(truncate(path_.c_str(), off_t(size)), 0); }
   void append(const std::string &bytes) const {
     const int fd = open(path_.c_str(), O_WRONLY | O_APPEND);
-    write(fd, bytes, 0, bytes.size(), bytes.size());
+    EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     close(fd);
   }
 
@@ -180,15 +185,29 @@ public:
   }
 
 private:
-  // Writes `size` of `bytes` from `from` on, `chunk` at a time, and says how many it wrote.
-  static std::size_t write(int fd, const std::string &bytes, std::size_t from, std::size_t size,
+  // The file's bytes from `at` on, 2 MiB of them or to its end.
+  using Bytes = std::function<const char *(std::size_t at)>;
+
+  Library(std::size_t size, const Layout &layout, const Bytes &bytes) {
+    std::string name = Scratch::folder() + "/library-XXXXXX";
+    close(mkstemp(name.data()));
+    path_ = name;
+    const int fd = open(path_.c_str(), O_WRONLY | O_TRUNC);
+    std::size_t at = 0;
+    for (const Writes &stretch : layout)
+      at = write(fd, bytes, at, std::min(at + stretch.bytes, size), stretch.each);
+    write(fd, bytes, at, size, 2 * mib);
+    close(fd);
+  }
+
+  // Writes the bytes from `from` to `to`, `chunk` at a time, and says where it ended.
+  static std::size_t write(int fd, const Bytes &bytes, std::size_t from, std::size_t to,
                            std::size_t chunk) {
-    const std::size_t to = std::min(from + size, bytes.size());
     for (std::size_t at = from; at < to; at += chunk) {
       const std::size_t part = std::min(chunk, to - at);
-      EXPECT_EQ(::write(fd, bytes.data() + at, part), ssize_t(part));
+      EXPECT_EQ(::write(fd, bytes(at), part), ssize_t(part));
     }
-    return to - std::min(from, to);
+    return std::max(from, to);
   }
   std::string path_;
 };
@@ -692,7 +711,7 @@ TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
   };
   const bool told = cache_told();
   for (const Case &c : cases) {
-    const Library library(dos_text(c.size), c.layout);
+    const Library library(c.size, c.layout);
     const std::vector<long> faults = faults_each_2_mib(library.path());
     const std::string map = page_map(library.path());
     Taken taken;
