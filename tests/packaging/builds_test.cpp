@@ -52,6 +52,7 @@ TEST(FreshMachine, MakeRunShowsTheWholeRunWithoutCrossToolchainsOrEmulators) {
       make_run_without("/usr/bin/x86_64-w64-mingw32-* /usr/bin/aarch64-linux-gnu-* "
                        "/usr/bin/i686-linux-gnu-* /usr/bin/arm-linux-gnueabihf-* "
                        "/usr/bin/s390x-linux-gnu-* /usr/bin/riscv64-linux-gnu-* "
+                       "/usr/bin/powerpc64le-linux-gnu-* "
                        "/usr/bin/qemu-* /usr/bin/dosbox /usr/bin/wine* /usr/lib/wine/* "
                        "/usr/bin/rpmbuild",
                        copy.source());
