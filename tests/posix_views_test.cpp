@@ -264,12 +264,14 @@ std::vector<long> faults_each_2_mib(const std::string &path) {
 // The same, a letter for each 2 MiB: 'L' where a view maps at a fault or so; 's' where it
 // faults each 64 KiB or so; 'm' between, in pages of 128 KiB to 1 MiB, which a view of two
 // such stretches may find cheap or dear.
-std::string page_map(const std::string &path) {
+std::string letters_of(const std::vector<long> &faults_each_2_mib) {
   std::string letters;
-  for (const long faults : faults_each_2_mib(path))
+  for (const long faults : faults_each_2_mib)
     letters += faults <= 3 ? 'L' : faults >= 16 ? 's' : 'm';
   return letters;
 }
+
+std::string page_map(const std::string &path) { return letters_of(faults_each_2_mib(path)); }
 
 // Runs `pass` over the file, and tells whether the page cache held it alike throughout, as
 // `map` found it before: under memory pressure the kernel may drop some of it meanwhile, and
@@ -712,8 +714,10 @@ TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
   const bool told = cache_told();
   for (const Case &c : cases) {
     const Library library(c.size, c.layout);
+    // One look, judged and compared with the one after: the kernel may gather a file's small
+    // pages into large ones meanwhile (khugepaged, for a mapping that asks for them).
     const std::vector<long> faults = faults_each_2_mib(library.path());
-    const std::string map = page_map(library.path());
+    const std::string map = letters_of(faults);
     Taken taken;
     const bool stayed =
         held_alike_through(library.path(), map, [&] { taken = taken_from(library.path()); });
