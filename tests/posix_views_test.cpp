@@ -30,8 +30,10 @@
 
 // The questions the views ask of the page cache (cachestat), counted on their way to the
 // kernel: the test is linked with every call of syscall() sent here first. cachestat's is the
-// only system call made so, and its arguments are passed on as given.
-long cache_questions = 0;
+// only system call made so, and its arguments are passed on as given. The answers that found
+// less of the file held than was asked of are counted too: a file written afresh that the
+// kernel let some of go meanwhile, under other programs' load, is asked of more often.
+long cache_questions = 0, cache_answers_short = 0;
 extern "C" long __real_syscall(long number, ...);
 extern "C" long __wrap_syscall(long number, ...) {
   if (number != 451) {
@@ -46,7 +48,16 @@ extern "C" long __wrap_syscall(long number, ...) {
   void *range = va_arg(given, void *), *state = va_arg(given, void *);
   const int flags = va_arg(given, int);
   va_end(given);
-  return __real_syscall(number, fd, range, state, flags);
+  const long answer = __real_syscall(number, fd, range, state, flags);
+  const auto *asked = static_cast<const std::uint64_t *>(range);   // offset, length
+  const auto *cached = static_cast<const std::uint64_t *>(state);  // pages first
+  struct stat status;
+  if (answer == 0 && fstat(fd, &status) == 0) {
+    const std::uint64_t size = std::uint64_t(status.st_size), from = std::min(asked[0], size);
+    const std::uint64_t length = asked[1] == 0 ? size - from : std::min(asked[1], size - from);
+    cache_answers_short += cached[0] * std::uint64_t(getpagesize()) < length;
+  }
+  return answer;
 }
 
 namespace {
@@ -546,10 +557,11 @@ void read_in_by_a_mapping_asking_for_large_pages(const std::string &path) {
 // stream takes them: each view read through, then memory of its own touched, a read of
 // 512 KiB where no view is lent. Of the bytes viewed, those that `map` (as page_map gives
 // it) finds dear. The views lent, the page faults their takes took, the reads made (the last
-// one, at the end, too), and the questions the page cache was asked meanwhile.
+// one, at the end, too), and the questions the page cache was asked meanwhile, and how many
+// of its answers found less held than was asked of.
 struct Taken {
   std::size_t viewed = 0, read = 0, viewed_dear = 0;
-  long views = 0, faults = 0, reads = 0, cache_questions = 0;
+  long views = 0, faults = 0, reads = 0, cache_questions = 0, cache_answers_short = 0;
 };
 
 Taken taken_from(const std::string &path, const std::string &map = "") {
@@ -557,7 +569,7 @@ Taken taken_from(const std::string &path, const std::string &map = "") {
   EXPECT_GE(handle, 0) << path;
   static std::vector<char> buffer(512 * 1024);
   Taken taken;
-  const long questions_before = cache_questions;
+  const long questions_before = cache_questions, short_before = cache_answers_short;
   for (;;) {
     const os::View view = os::next_view(handle);
     if (view.size > 0) {
@@ -581,6 +593,7 @@ Taken taken_from(const std::string &path, const std::string &map = "") {
   }
   os::close(handle);
   taken.cache_questions = cache_questions - questions_before;
+  taken.cache_answers_short = cache_answers_short - short_before;
   return taken;
 }
 
@@ -734,8 +747,13 @@ TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
     }
     EXPECT_EQ(taken.views, c.views) << got;
     EXPECT_EQ(taken.viewed, c.viewed_mib * mib) << got;
-    if (told) {
+    // The questions are those of a file the cache holds whole, as one written afresh is,
+    // unless the kernel let some of it go meanwhile.
+    if (told && taken.cache_answers_short == 0) {
       EXPECT_EQ(taken.cache_questions, c.cache_questions) << got;
+    } else if (told) {
+      std::printf("%s; %ld answers found less held than asked: questions not judged\n", got.c_str(),
+                  taken.cache_answers_short);
     }
   }
 }
