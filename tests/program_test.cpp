@@ -136,12 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
             "3GiB", 3 * GiB, {{3 * GiB - 4 * MiB, line_ends(4 * MiB)}}, 3 * GiB - 2 * MiB},
         SparseLibrary{
             "4GiB_4MiB", 4 * GiB + 4 * MiB, {{4 * GiB, line_ends(4 * MiB)}}, 4 * GiB + 2 * MiB},
-        // Its data lies below its size taken modulo 4 GiB, as a mapping that counted the size in
-        // 32 bits would reach.
-        SparseLibrary{"4GiB_8MiB_text_in_its_first_16MiB",
+        // Data below its size taken modulo 4 GiB, as a mapping that counted the size in 32 bits
+        // would reach, and some beyond: the first of it shorter than a view.
+        SparseLibrary{"4GiB_8MiB_text_at_0_and_from_8MiB_to_16MiB",
                       4 * GiB + 8 * MiB,
-                      {{0, line_ends(16 * MiB)}},
-                      4 * GiB - 8 * MiB + 8 * MiB},
+                      {{0, line_ends(1 * MiB)}, {8 * MiB, line_ends(8 * MiB)}},
+                      4 * GiB + 8 * MiB - 9 * MiB + MiB / 2 + 4 * MiB},
         SparseLibrary{"5GiB", 5 * GiB, {}, 5 * GiB},
         SparseLibrary{"5GiB_CtrlZ_at_4GiB_10", 5 * GiB, {{4 * GiB, ended}}, 4 * GiB + 10}),
     sparse_name);
