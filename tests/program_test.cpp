@@ -69,8 +69,8 @@ TEST(Program, ShowsTheDotsOfTheSampleAndOfAMegabyteOfLines) {
 // stay holes (on tmpfs a fault in one fills it with a page that stays the file's). Their data,
 // CR LF line ends (the CRs dropped) or text with a Ctrl-Z, shows whether the program took the
 // library's own bytes there or any others; it is viewed where the platform lends views, in
-// views of 2 MiB boundaries. Small ones, whose data between holes is shorter than a view or
-// lies off the boundaries, and ones past what 32 bits count, viewed wherever the address space
+// views that start on 2 MiB boundaries. Small ones, whose data between holes is shorter than a view
+// or lies off the boundaries, and ones past what 32 bits count, viewed wherever the address space
 // holds the whole library in one mapping.
 struct SparseLibrary {
   const char *name;
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       16 * MiB,
                       {{0, line_ends(1 * MiB)}, {8 * MiB, line_ends(8 * MiB)}},
                       MiB / 2 + 7 * MiB + 4 * MiB},
-        // Mostly data: a file whose blocks hold nearly all its bytes has a hole all the same.
+        // Mostly data: its blocks hold most of its bytes, and its hole is still to be read.
         SparseLibrary{"hole_of_8MiB_text_24MiB",
                       32 * MiB,
                       {{8 * MiB, line_ends(24 * MiB)}},
@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
             "3GiB", 3 * GiB, {{3 * GiB - 4 * MiB, line_ends(4 * MiB)}}, 3 * GiB - 2 * MiB},
         SparseLibrary{
             "4GiB_4MiB", 4 * GiB + 4 * MiB, {{4 * GiB, line_ends(4 * MiB)}}, 4 * GiB + 2 * MiB},
-        // Data below its size taken modulo 4 GiB, as a mapping that counted the size in 32 bits
-        // would reach, and some beyond: the first of it shorter than a view.
+        // Data on both sides of its size taken modulo 4 GiB (8 MiB), where a mapping that
+        // counted the size in 32 bits would end; the first of it shorter than a view.
         SparseLibrary{"4GiB_8MiB_text_at_0_and_from_8MiB_to_16MiB",
                       4 * GiB + 8 * MiB,
                       {{0, line_ends(1 * MiB)}, {8 * MiB, line_ends(8 * MiB)}},
