@@ -13,6 +13,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sched.h>
+#include <set>
+#include <sstream>
 #include <string>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -221,6 +223,35 @@ TEST(HardCases, StandardOutputThatCannotBeWrittenIsReportedAtTheEndAndFailsTheRu
     const program::Outcome outcome = program::run(MARAVOX_PROGRAM, folder, c.output, {}, c.closed);
     EXPECT_EQ(outcome.err, c.err) << c.name;
     EXPECT_EQ(outcome.status, c.status) << c.name;
+  }
+}
+
+// The descriptors above standard error that this process hands a program it starts: those
+// not closed on exec, which it may have been given itself.
+std::set<int> inherited_descriptors() {
+  std::set<int> descriptors;
+  for (int fd = 3; fd < 1024; ++fd) {
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) descriptors.insert(fd);
+  }
+  return descriptors;
+}
+
+// What the runner opens for a run closes on exec: whatever its standard output, a program gets
+// no descriptor from it but its standard streams. A shell lists what it was handed.
+TEST(HardCases, ARunGetsNoDescriptorFromTheRunnerButItsStandardStreams) {
+  const std::string list = "exec >&2; for fd in /proc/$$/fd/*; do n=${fd##*/}; "
+                           "if [ \"$n\" -gt 2 ] && [ -e \"$fd\" ]; then echo \"$n\"; fi; done";
+  for (const Output output : {Output::file, Output::with_errors, Output::closed,
+                              Output::full_device, Output::null_device}) {
+    Folder folder;
+    const std::set<int> expected = inherited_descriptors();
+    const program::Outcome outcome = program::run("/bin/sh", folder, output, {"-c", list});
+    std::istringstream listed(outcome.out + outcome.err);
+    std::set<int> handed;
+    for (int fd; listed >> fd;) handed.insert(fd);
+    EXPECT_EQ(outcome.status, 0) << "output kind " << static_cast<int>(output);
+    EXPECT_EQ(handed, expected) << "output kind " << static_cast<int>(output);
   }
 }
 

@@ -32,13 +32,14 @@ std::string Folder::put(const std::string &name, const std::string &bytes) const
   return path;
 }
 
-std::string Folder::put_sparse(const std::string &name, std::uint64_t size, std::uint64_t at,
-                               const std::string &bytes) const {
+std::string Folder::put_sparse(const std::string &name, std::uint64_t size,
+                               const std::vector<Data> &data) const {
   const std::string path = path_ + "/" + name;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const bool made =
-      fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0 &&
-      pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) == ssize_t(bytes.size());
+  bool made = fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0;
+  for (const Data &run : data)
+    made = made && pwrite(fd, run.bytes.data(), run.bytes.size(), static_cast<off_t>(run.at)) ==
+                       ssize_t(run.bytes.size());
   if (fd >= 0) close(fd);
   if (!made) throw std::runtime_error("cannot make " + path);
   return path;
@@ -92,7 +93,7 @@ Outcome run(const std::string &executable, const Folder &folder, Output output,
       dup2(open("/dev/full", O_WRONLY | O_CLOEXEC), 1);
       break;
     case Output::null_device:
-      dup2(open("/dev/null", O_WRONLY), 1);
+      dup2(open("/dev/null", O_WRONLY | O_CLOEXEC), 1);
       break;
     }
     if (closed == Closed::input) close(0);

@@ -33,6 +33,12 @@ struct Outcome {
   long peak_kib = 0;  // peak resident memory
 };
 
+// Bytes that a sparse file holds at `at`; holes (NUL bytes) lie between them.
+struct Data {
+  std::uint64_t at;
+  std::string bytes;
+};
+
 // A fresh temporary folder, removed with everything in it when this goes.
 class Folder {
 public:
@@ -43,10 +49,10 @@ public:
   const std::string &path() const { return path_; }
   // Writes `bytes` to the file `name` in the folder and returns its path.
   std::string put(const std::string &name, const std::string &bytes) const;
-  // Makes the file `name` in the folder `size` bytes long, holes (NUL bytes) but for `bytes`
-  // written at `at`, and returns its path: a library of gigabytes that takes no room.
-  std::string put_sparse(const std::string &name, std::uint64_t size, std::uint64_t at = 0,
-                         const std::string &bytes = "") const;
+  // Makes the file `name` in the folder `size` bytes long, holes but for `data`, and returns
+  // its path: a library of gigabytes that takes no room.
+  std::string put_sparse(const std::string &name, std::uint64_t size,
+                         const std::vector<Data> &data = {}) const;
 
 private:
   std::string path_;

@@ -3,15 +3,17 @@
 #include "expected_output.h"
 #include "libraries.h"
 #include "program_runner.h"
+#include "text_model.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,12 +42,6 @@ TEST(Program, ShowsOneDotPer101CharactersTheLibraryDelivers) {
   }
 }
 
-// The dots that `bytes` shows: its characters, CRs dropped, up to its first Ctrl-Z.
-std::size_t dots_of(const std::string &bytes) {
-  const std::string text = bytes.substr(0, bytes.find('\x1A'));
-  return (text.size() - static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'))) / 101;
-}
-
 // Libraries made on disk rather than in the table: the sample that the packages carry, as it
 // is (a packager may change it), and a megabyte of lines, each viewed in place where the
 // platform lends views.
@@ -57,7 +53,7 @@ TEST(Program, ShowsTheDotsOfTheSampleAndOfAMegabyteOfLines) {
     std::string bytes;
     std::size_t dots;
   } libraries[] = {
-      {"sample", sample, dots_of(sample)},
+      {"sample", sample, text_model::characters_in(sample) / 101},
       {"1 MiB of CR LF lines", expected::times("patch\r\n", 149796), 149796 * 6 / 101},
   };
   for (const auto &library : libraries) {
@@ -69,27 +65,32 @@ TEST(Program, ShowsTheDotsOfTheSampleAndOfAMegabyteOfLines) {
   }
 }
 
-// Libraries past what 32 bits count, sparse: their holes are NUL bytes, each a character, and
-// are read. Where data breaks them, 4 MiB of it from a 2 MiB boundary, it is viewed wherever
-// the address space holds the whole library in one mapping; its line ends (CRs, dropped) or its
-// Ctrl-Z show whether the program took the library's own bytes there or any others.
-struct LargeLibrary {
+// Sparse libraries: their holes are NUL bytes, each a character, and are read, so that they
+// stay holes (on tmpfs a fault in one fills it with a page that stays the file's). Their data,
+// CR LF line ends (the CRs dropped) or text with a Ctrl-Z, shows whether the program took the
+// library's own bytes there or any others; it is viewed where the platform lends views, in
+// views that start on 2 MiB boundaries. Small ones, whose data between holes is shorter than a view
+// or lies off the boundaries, and ones past what 32 bits count, viewed wherever the address space
+// holds the whole library in one mapping.
+struct SparseLibrary {
   const char *name;
   std::uint64_t size;
-  std::uint64_t data_at;
-  std::string data;
+  std::vector<program::Data> data;
   std::uint64_t characters;
 };
 
-void PrintTo(const LargeLibrary &library, std::ostream *out) { *out << library.name; }
+void PrintTo(const SparseLibrary &library, std::ostream *out) { *out << library.name; }
 
-class LargeLibraryTest : public testing::TestWithParam<LargeLibrary> {};
+class SparseLibraryTest : public testing::TestWithParam<SparseLibrary> {};
 
-TEST_P(LargeLibraryTest, ShowsOneDotPer101Characters) {
+TEST_P(SparseLibraryTest, ShowsOneDotPer101CharactersAndKeepsItsHoles) {
   Folder folder;
-  const LargeLibrary &library = GetParam();
-  folder.put_sparse("patchlib.dat", library.size, library.data_at, library.data);
-  // A few seconds here; under qemu, up to a minute.
+  const SparseLibrary &library = GetParam();
+  const std::string path = folder.put_sparse("patchlib.dat", library.size, library.data);
+  struct stat before {
+  }, after{};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  // A few seconds here past 4 GiB; under qemu, up to a minute.
   const program::Outcome outcome = program::run(MARAVOX_PROGRAM, folder, Output::file, {},
                                                 program::Closed::none, std::chrono::seconds(600));
   const std::string expected = complete_run(static_cast<std::size_t>(library.characters / 101));
@@ -97,19 +98,53 @@ TEST_P(LargeLibraryTest, ShowsOneDotPer101Characters) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.out.size(), expected.size());
   EXPECT_TRUE(outcome.out == expected);
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_blocks, before.st_blocks) << "blocks the library took";
 }
 
 constexpr std::uint64_t MiB = std::uint64_t{1} << 20, GiB = std::uint64_t{1} << 30;
-const std::string lines = expected::times("\r\n", 2 * MiB);  // 4 MiB, of 2 MiB characters
+
+// `size` bytes of CR LF line ends: half of them characters.
+std::string line_ends(std::uint64_t size) {
+  return expected::times("\r\n", static_cast<std::size_t>(size / 2));
+}
+
 const std::string ended = "aaaaaaaaaa\x1A" + std::string(4 * MiB - 11, 'a');
 
+std::string sparse_name(const testing::TestParamInfo<SparseLibrary> &library) {
+  return library.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    PastWhat32BitsCount, LargeLibraryTest,
-    testing::Values(LargeLibrary{"3GiB", 3 * GiB, 3 * GiB - 4 * MiB, lines, 3 * GiB - 2 * MiB},
-                    LargeLibrary{"4GiB_4MiB", 4 * GiB + 4 * MiB, 4 * GiB, lines, 4 * GiB + 2 * MiB},
-                    LargeLibrary{"5GiB", 5 * GiB, 0, "", 5 * GiB},
-                    LargeLibrary{"5GiB_CtrlZ_at_4GiB_10", 5 * GiB, 4 * GiB, ended, 4 * GiB + 10}),
-    [](const testing::TestParamInfo<LargeLibrary> &library) { return library.param.name; });
+    Holes, SparseLibraryTest,
+    testing::Values(
+        SparseLibrary{"text_1MiB_hole_to_8MiB_text_8MiB",
+                      16 * MiB,
+                      {{0, line_ends(1 * MiB)}, {8 * MiB, line_ends(8 * MiB)}},
+                      MiB / 2 + 7 * MiB + 4 * MiB},
+        // Mostly data: its blocks hold most of its bytes, and its hole is still to be read.
+        SparseLibrary{"hole_of_8MiB_text_24MiB",
+                      32 * MiB,
+                      {{8 * MiB, line_ends(24 * MiB)}},
+                      8 * MiB + 12 * MiB}),
+    sparse_name);
+
+INSTANTIATE_TEST_SUITE_P(
+    PastWhat32BitsCount, SparseLibraryTest,
+    testing::Values(
+        SparseLibrary{
+            "3GiB", 3 * GiB, {{3 * GiB - 4 * MiB, line_ends(4 * MiB)}}, 3 * GiB - 2 * MiB},
+        SparseLibrary{
+            "4GiB_4MiB", 4 * GiB + 4 * MiB, {{4 * GiB, line_ends(4 * MiB)}}, 4 * GiB + 2 * MiB},
+        // Data on both sides of its size taken modulo 4 GiB (8 MiB), where a mapping that
+        // counted the size in 32 bits would end; the first of it shorter than a view.
+        SparseLibrary{"4GiB_8MiB_text_at_0_and_from_8MiB_to_16MiB",
+                      4 * GiB + 8 * MiB,
+                      {{0, line_ends(1 * MiB)}, {8 * MiB, line_ends(8 * MiB)}},
+                      4 * GiB + 8 * MiB - 9 * MiB + MiB / 2 + 4 * MiB},
+        SparseLibrary{"5GiB", 5 * GiB, {}, 5 * GiB},
+        SparseLibrary{"5GiB_CtrlZ_at_4GiB_10", 5 * GiB, {{4 * GiB, ended}}, 4 * GiB + 10}),
+    sparse_name);
 
 TEST(Program, IgnoresItsArguments) {
   Folder folder;

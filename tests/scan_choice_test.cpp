@@ -1,21 +1,18 @@
-// On x86-64 the scan takes the widest form the processor runs.
+// On x86-64 the scan takes the first form of its table, the fastest first, that the processor
+// runs: judged by the processor's features as the kernel reports them, or under qemu by the
+// processor model emulated.
 
-#include "scan/x86_64.h"
+#include "scan_choice.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(TextScan, ChoosesTheWidestFormTheProcessorRuns) {
-  __builtin_cpu_init();
-  const bool popcnt = __builtin_cpu_supports("popcnt");
-  const bool avx512 =
-      popcnt && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  const bool avx2 = popcnt && __builtin_cpu_supports("avx2");
-  const runtime::x86_64::TallyForm expected = avx512 ? runtime::x86_64::tally_text_avx512
-                                              : avx2 ? runtime::x86_64::tally_text_avx2
-                                                     : runtime::x86_64::tally_text_sse2;
-  EXPECT_EQ(runtime::x86_64::fastest_form(), expected);
+TEST(TextScan, TakesTheFastestFormThisProcessorRuns) {
+  ASSERT_FALSE(scan_choice::kernel_flags().empty()) << "no processor flags in /proc/cpuinfo";
+  const runtime::x86_64::Form &chosen =
+      runtime::x86_64::fastest_form(runtime::x86_64::processor_features());
+  EXPECT_EQ(chosen.name, scan_choice::expected_form());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The forms of the library scan that this build holds, for the tests that run each of them
-// against a plain model of the text rules. The build picks the list for its machine.
+// against the model of the text rules. The build picks the list for its machine.
 #pragma once
 
+#include "text_model.h"
 #include "text_rules.h"
 
 #include <cstddef>
@@ -20,14 +21,10 @@ struct Form {
 // scan itself, as the library stream calls it.
 std::vector<Form> all();
 
-// What `bytes` deliver under the text rules, one byte at a time.
+// What the model says a scan of `bytes` counts.
 inline runtime::Tally model(const std::string &bytes) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\x1A') return runtime::Tally{characters, i + 1, true};
-    if (bytes[i] != '\r') ++characters;
-  }
-  return runtime::Tally{characters, bytes.size(), false};
+  const text_model::Reading reading = text_model::read_text(bytes);
+  return runtime::Tally{reading.characters, reading.bytes_read, reading.ended_by_ctrl_z};
 }
 
 inline runtime::Tally run(const Form &form, const std::string &bytes) {

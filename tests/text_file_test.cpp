@@ -3,6 +3,7 @@
 #include "fake_os.h"
 #include "platform.h"
 #include "runtime/runtime.h"
+#include "text_model.h"
 
 #include <gtest/gtest.h>
 
@@ -156,9 +157,7 @@ TEST(TextFile, AViewLostToACutEndsWhereTheFileNowEnds) {
     script.cut_at_take = cut.at_take;
     script.cut_to = cut.to;
     fake_os::record.lost_views = 0;
-    std::string delivered;
-    for (char c : library.substr(0, cut.delivered))
-      if (c != '\r') delivered += c;
+    const std::string delivered = text_model::delivered(library.substr(0, cut.delivered));
     const Delivery got = mixed();
     EXPECT_EQ(got.characters, delivered.size()) << cut.name;
     if (!delivered.empty()) {

@@ -20,7 +20,8 @@ for folder in \"\${TMPDIR:-/tmp}\"/wine-*/$server; do \
 set_tests_properties(windows.wine_server_stopped PROPERTIES FIXTURES_CLEANUP wine_prefix)
 add_executable(windows_test windows_test.cpp)
 target_include_directories(windows_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(windows_test PRIVATE program_runner maravox_test_main)
+# The table of scan forms, for the form the choice should take.
+target_link_libraries(windows_test PRIVATE program_runner maravox_runtime maravox_test_main)
 target_compile_definitions(windows_test PRIVATE
   MARAVOX_WINDOWS_PROGRAM="${CMAKE_BINARY_DIR}/maravox.exe"
   WINDOWS_HOLDER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/holder.exe"

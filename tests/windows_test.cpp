@@ -4,6 +4,7 @@
 #include "expected_output.h"
 #include "libraries.h"
 #include "program_runner.h"
+#include "scan_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -78,16 +79,11 @@ TEST(Windows, ShowsOneDotPer101CharactersTheLibraryDelivers) {
 }
 
 // The choice among the scan's forms in a program that, like maravox.exe, runs no C runtime's
-// start-up, on the processor Wine runs it on: this one.
-TEST(Windows, TheScanTakesTheWidestFormThisProcessorRuns) {
-  __builtin_cpu_init();
-  const bool popcnt = __builtin_cpu_supports("popcnt");
-  const bool avx512 =
-      popcnt && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  const bool avx2 = popcnt && __builtin_cpu_supports("avx2");
+// start-up, on the processor Wine runs it on: this one, whose features the kernel reports.
+TEST(Windows, TheScanTakesTheFastestFormThisProcessorRuns) {
   Folder folder;
   const program::Outcome outcome = run(folder, {WINE_PROGRAM, WINDOWS_SCAN_CHOICE_PROGRAM});
-  EXPECT_EQ(outcome.out, avx512 ? "avx512" : avx2 ? "avx2" : "sse2");
+  EXPECT_EQ(outcome.out, scan_choice::expected_form());
   EXPECT_EQ(outcome.status, 0);
 }
 

@@ -1,5 +1,5 @@
 // Fuzz target: random libraries, read through random splits of the source, must deliver
-// exactly what a plain model of the DOS text rules delivers, and the program must show one
+// exactly what the model of the DOS text rules delivers, and the program must show one
 // dot for every 101 of those characters. Each form of the block scan, called directly, must
 // count the library as the model does.
 //
@@ -13,6 +13,7 @@
 #include "fake_os.h"
 #include "runtime/runtime.h"
 #include "scan_forms.h"
+#include "text_model.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -27,20 +28,6 @@ namespace {
 
 using fake_os::record;
 using fake_os::script;
-
-// What a DOS text stream delivers from `bytes`: no carriage returns, nothing from a Ctrl-Z on.
-std::string model(const std::string &bytes, bool &ends_at_ctrl_z) {
-  std::string delivered;
-  ends_at_ctrl_z = false;
-  for (char byte : bytes) {
-    if (byte == '\x1A') {
-      ends_at_ctrl_z = true;
-      break;
-    }
-    if (byte != '\r') delivered += byte;
-  }
-  return delivered;
-}
 
 void check(bool condition) {
   if (!condition) std::abort();
@@ -116,20 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
 
   check_scan_forms(library);
-  bool ends_at_ctrl_z = false;
-  const std::string whole = model(library, ends_at_ctrl_z);
+  const std::string whole = text_model::delivered(library);
 
   // Each run starts from the library as it was: a cut in the last one shortened it.
   script.library = library;
   fake_os::record = fake_os::Record{};
   const std::size_t read = read_through(whole, flags);
-  check(read == model(given(library), ends_at_ctrl_z).size());
+  check(read == text_model::characters_in(given(library)));
 
   script.library = library;
   const int status = run_program();
-  const std::string delivered = model(given(library), ends_at_ctrl_z);
-  const bool read_fails = script.read_fails_at_end && !ends_at_ctrl_z;
-  const std::size_t dots = delivered.size() / 101;
+  const text_model::Reading delivered = text_model::read_text(given(library));
+  const bool read_fails = script.read_fails_at_end && !delivered.ended_by_ctrl_z;
+  const std::size_t dots = delivered.characters / 101;
   if (read_fails) {
     check(status == 1);
     check(fake_os::written_to(os::standard_output) ==

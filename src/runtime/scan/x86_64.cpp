@@ -1,5 +1,6 @@
 // The library scan on x86-64: SSE2, AVX2 and AVX-512 forms of the portable loop, and the
-// choice among them, made on the first block and kept.
+// choice among them (the first of the table in x86_64.h that the processor runs), made on the
+// first block and kept.
 //
 // Every form asks for each cache line 8 KiB before it reaches it. The processor's own
 // prefetcher stops at the end of each 4 KiB page; a view of large pages is scanned 12-17%
@@ -150,13 +151,19 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) Tally tally_text_avx512(const
   return tally_bytes(bytes, size, done, dropped);
 }
 
-TallyForm fastest_form() {
+unsigned processor_features() {
   __builtin_cpu_init();
-  if (!__builtin_cpu_supports("popcnt")) return tally_text_sse2;
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
-    return tally_text_avx512;
-  if (__builtin_cpu_supports("avx2")) return tally_text_avx2;
-  return tally_text_sse2;
+  // Each by name: __builtin_cpu_supports takes only a literal.
+  return (__builtin_cpu_supports("popcnt") ? popcnt : 0u) |
+         (__builtin_cpu_supports("avx2") ? avx2 : 0u) |
+         (__builtin_cpu_supports("avx512f") ? avx512f : 0u) |
+         (__builtin_cpu_supports("avx512bw") ? avx512bw : 0u);
+}
+
+const Form &fastest_form(unsigned features) {
+  for (const Form &form : forms)
+    if ((form.needs & ~features) == 0) return form;
+  return forms[sizeof forms / sizeof forms[0] - 1];  // needs nothing: never reached
 }
 
 }  // namespace x86_64
@@ -168,7 +175,8 @@ x86_64::TallyForm chosen_form;
 }  // namespace
 
 Tally scan_text(const uint8_t *bytes, size_t size) {
-  if (chosen_form == nullptr) chosen_form = x86_64::fastest_form();
+  if (chosen_form == nullptr)
+    chosen_form = x86_64::fastest_form(x86_64::processor_features()).tally;
   return chosen_form(bytes, size);
 }
 

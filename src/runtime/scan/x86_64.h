@@ -1,5 +1,6 @@
-// The vector forms of the library scan on x86-64, for the scan itself and for the tests,
-// which run each of them against the portable loop.
+// The vector forms of the library scan on x86-64, what each needs of the processor, and the
+// choice among them, for the scan itself and for the tests, which run each form against a
+// model and the choice on processors of several kinds.
 #pragma once
 
 #include "../text_rules.h"
@@ -20,7 +21,27 @@ Tally tally_text_avx2(const uint8_t *bytes, size_t size);
 // Only for a processor with AVX-512F, AVX-512BW and POPCNT, whose OS keeps their registers.
 Tally tally_text_avx512(const uint8_t *bytes, size_t size);
 
-// The fastest form this processor runs.
-TallyForm fastest_form();
+// What a form may need of the processor beyond SSE2, which every x86-64 processor has, each as
+// GCC's __builtin_cpu_supports and the kernel's processor flags name it.
+enum Feature : unsigned { popcnt = 1u << 0, avx2 = 1u << 1, avx512f = 1u << 2, avx512bw = 1u << 3 };
+
+// The features this processor has (those of AVX only where the OS keeps their registers).
+unsigned processor_features();
+
+struct Form {
+  const char *name;
+  TallyForm tally;
+  unsigned needs;  // Features
+};
+
+// The forms, the fastest first. A new form is one row, in its place.
+inline constexpr Form forms[] = {
+    {"avx512", tally_text_avx512, avx512f | avx512bw | popcnt},
+    {"avx2", tally_text_avx2, avx2 | popcnt},
+    {"sse2", tally_text_sse2, 0},
+};
+
+// The first of `forms` that a processor with `features` runs.
+const Form &fastest_form(unsigned features);
 
 }  // namespace runtime::x86_64
