@@ -1,5 +1,6 @@
 // The build where its users and packagers are, each in a fresh copy of the sources: `make run`
-// on a machine without the cross toolchains and emulators, or without clang, `make test` after
+// on a machine without the cross toolchains and emulators, or without clang, plain `make` with
+// the compiler that the Makefile or CXX chooses, `make test` after
 // a `make run` without mingw, a build with a distribution's compiler and flags from the
 // environment, and `scripts/install-deps`.
 
@@ -80,6 +81,41 @@ TEST(FreshMachine, MakeRunBuildsWithTheSystemsCompilerWhereClangIsMissing) {
   const std::string line = cache.substr(compiler, cache.find('\n', compiler) - compiler);
   EXPECT_NE(line.find("c++"), std::string::npos) << line;
   EXPECT_EQ(line.find("clang"), std::string::npos) << line;
+}
+
+// Plain `make` in a fresh build folder builds with the compiler that the Makefile chooses,
+// clang++ where it is installed, unless CXX names another, in the environment or on the
+// command line: the choice reaches CMake, and the compiler named compiled the program.
+TEST(FreshBuildFolder, MakeBuildsWithClangUnlessCxxNamesAnother) {
+  struct Choice {
+    const char *how;
+    const char *make;      // the command, after own_make
+    const char *compiler;  // the file name that CMake keeps
+    bool clang;
+  };
+  const Choice choices[] = {
+      {"the Makefile's", "-u CXX make", "clang++", true},
+      {"CXX in the environment", "CXX=g++ make", "g++", false},
+      {"CXX on the command line", "-u CXX make CXX=g++", "g++", false},
+  };
+  for (const Choice &choice : choices) {
+    program::Folder build;
+    const shell::Result made = shell::run("cd " MARAVOX_SOURCE_DIR " && " + own_make + choice.make +
+                                          " BUILD='" + build.path() + "' JOBS=4 2>&1");
+    ASSERT_EQ(made.status, 0) << choice.how << ":\n" << made.out;
+    const std::string cache = program::read_file(build.path() + "/CMakeCache.txt");
+    const std::string key = "CMAKE_CXX_COMPILER:FILEPATH=";
+    const std::size_t at = cache.find(key);
+    ASSERT_NE(at, std::string::npos) << choice.how;
+    const std::string path = cache.substr(at + key.size(), cache.find('\n', at) - at - key.size());
+    EXPECT_EQ(path.substr(path.rfind('/') + 1), choice.compiler) << choice.how << ": " << path;
+    // Each compiler leaves its name in the program's .comment section.
+    const shell::Result comment = shell::run("readelf -p .comment '" + build.path() + "/maravox'");
+    ASSERT_EQ(comment.status, 0) << choice.how;
+    EXPECT_EQ(comment.out.find("clang version") != std::string::npos, choice.clang)
+        << choice.how << ":\n"
+        << comment.out;
+  }
 }
 
 // `make test` in the folder that `make run` configured where mingw was missing configures it

@@ -1,6 +1,7 @@
 // The Debian package: what it holds, its computed dependencies and Installed-Size, its
 // copyright file as Debian parses it, a hardened and stripped binary, and the program unpacked
-// from it, run through. Lintian's verdict is a test of its own.
+// from it, run through, and run as its README's first run says. Lintian's verdict is a test of
+// its own.
 
 #include "expected_output.h"
 #include "program_runner.h"
@@ -68,6 +69,19 @@ TEST_F(DebPackageUnpacked, TheProgramRunsThrough) {
   EXPECT_EQ(run.out, expected::complete_run(3));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
+}
+
+// The README's first run works as written where the package is installed: its commands find
+// the folder of the sample library and the program on PATH, and run it through on the sample.
+TEST_F(DebPackageUnpacked, TheReadmesFirstRunWorksAsWritten) {
+  Folder home, sample;
+  const shell::Result run =
+      shell::first_run(program::read_file(path("usr/share/doc/maravox/README.md")), home.path(),
+                       root.path(), path("usr/bin"));
+  sample.put("patchlib.dat",
+             program::read_file(path("usr/share/doc/maravox/examples/patchlib.dat")));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, program::run(MARAVOX_BUILD_DIR "/maravox", sample).out);
 }
 
 // Lintian checks PIE, RELRO and bind-now; the stack protector it leaves alone.

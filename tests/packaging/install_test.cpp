@@ -1,6 +1,6 @@
 // `make install` from a fresh build folder into a temporary DESTDIR, under a umask that would
-// take permissions away and one that would add them: the files it lays out, their modes, and
-// the installed program's whole run.
+// take permissions away and one that would add them: the files it lays out, their modes, the
+// installed program's whole run, and its README's first run under the install's prefix.
 
 #include "expected_output.h"
 #include "program_runner.h"
@@ -73,6 +73,19 @@ TEST_P(Install, LaysOutTheProgramItsManualItsDocumentsAndTheDosProgram) {
   EXPECT_EQ(run.out, expected::complete_run(2));
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.status, 0);
+
+  // The README's first run, in the same folders under the install's prefix, as it says.
+  std::string readme = program::read_file(installed["share/doc/maravox/README.md"]);
+  for (std::size_t at = 0; (at = readme.find("/usr/", at)) != std::string::npos;
+       at += prefix.size())
+    readme.replace(at, 4, prefix);
+  Folder home, sample;
+  const shell::Result first_run =
+      shell::first_run(readme, home.path(), destdir.path(), staged + "/bin");
+  sample.put("patchlib.dat",
+             program::read_file(installed["share/doc/maravox/examples/patchlib.dat"]));
+  EXPECT_EQ(first_run.status, 0) << first_run.out;
+  EXPECT_EQ(first_run.out, program::run(MARAVOX_BUILD_DIR "/maravox", sample).out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Umask, Install, testing::Values("077", "002"),

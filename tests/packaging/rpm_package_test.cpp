@@ -1,7 +1,8 @@
 // The RPM, which rpmbuild built from the source tarball: what it holds, its licence and
 // computed Requires, and the program unpacked from it with rpm2cpio and cpio, run through and
-// run on the sample library it holds; built from a tree where a test fails, no RPM. rpmlint's
-// verdict on it, the source RPM and the spec is a test of its own.
+// run on the sample library it holds, and as its README's first run says; built from a tree
+// where a test fails, no RPM. rpmlint's verdict on it, the source RPM and the spec is a test
+// of its own.
 
 #include "expected_output.h"
 #include "program_runner.h"
@@ -78,6 +79,14 @@ TEST(RpmPackage, TheUnpackedProgramRunsThroughAndTheManualIsTheSourceGzipped) {
 
   EXPECT_EQ(shell::run("gzip -dc '" + root.path() + "/usr/share/man/man1/maravox.1.gz'").out,
             program::read_file(MARAVOX_SOURCE_DIR "/doc/maravox.1"));
+
+  // The README's first run works as written where the package is installed.
+  Folder home;
+  const shell::Result first_run =
+      shell::first_run(program::read_file(root.path() + "/usr/share/doc/maravox/README.md"),
+                       home.path(), root.path(), root.path() + "/usr/bin");
+  EXPECT_EQ(first_run.status, 0) << first_run.out;
+  EXPECT_EQ(first_run.out, on_sample.out);
 }
 
 // As a distribution builds it, from a source tree where one test fails: the spec's %check

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -97,6 +98,27 @@ Unpacked::Unpacked(const std::string &tarball, const std::string &root) : root_(
 }
 
 Unpacked::~Unpacked() { run("rm -rf '" + root_ + "'"); }
+
+Result first_run(const std::string &readme, const std::string &from, const std::string &root,
+                 const std::string &bin) {
+  std::string script;
+  std::istringstream in(readme);
+  bool under = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("## ", 0) == 0)
+      under = line == "## A first run";
+    else if (under && line.rfind("    ", 0) == 0)
+      script += line.substr(4) + "\n";
+  }
+  if (script.empty()) return {"no commands under \"## A first run\"", -1};
+  // A path that begins a word is absolute.
+  if (!root.empty())
+    script = std::regex_replace(script, std::regex("(^|[ \t=])/"), "$1" + root + "/");
+  std::string quoted = "'";
+  for (char c : script) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  const std::string path = bin.empty() ? "" : "PATH='" + bin + "':\"$PATH\" ";
+  return run("cd '" + from + "' && " + path + "sh -ec " + quoted + "' 2>&1");
+}
 
 std::string dos_text_fault(const std::string &text) {
   if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0)

@@ -57,6 +57,14 @@ private:
   bool ok_;
 };
 
+// A first run as the Markdown text `readme` shows it: the lines of the code blocks (indented
+// by four spaces) under its heading "## A first run", run in turn by `sh -e` in the folder
+// `from`. Each absolute path in them is taken inside `root`, where a package is unpacked
+// rather than installed, and the folder `bin` comes first on PATH, unless they are empty.
+// Standard output with standard error's, and the status; with no commands, status -1.
+Result first_run(const std::string &readme, const std::string &from, const std::string &root = "",
+                 const std::string &bin = "");
+
 // Why `text` is not plain ASCII with CR LF line ends and lines of at most 79 characters, or
 // an empty string when it is.
 std::string dos_text_fault(const std::string &text);

@@ -1,7 +1,8 @@
 // The static Linux programs, maravox-<version>-<arch>-linux.tar.gz: what each tarball holds
 // (the sample library checked with the other packages' in release_files_test), a stripped
-// binary with no interpreter and no libraries that keeps its hardening, and the program run
-// on every library of the end-to-end table with an empty environment: the x86-64 and i686
+// binary with no interpreter and no libraries that keeps its hardening, its README's first
+// run as written, and the program run on every library of the end-to-end table with an
+// empty environment: the x86-64 and i686
 // ones on this machine, the arm64 and armhf ones under qemu-user with none of their
 // processor's libraries at all.
 
@@ -91,6 +92,21 @@ TEST_P(StaticPackageTest, RunsOnEveryLibraryWithAnEmptyEnvironment) {
     EXPECT_EQ(run.err, "") << library.name;
     EXPECT_EQ(run.status, 0) << library.name;
   }
+}
+
+// The README's first run works as written in the folder where the tarball was unpacked, and
+// runs the program through on the sample beside it. The arm64 and armhf programs run under
+// qemu-user there, as this machine runs no program of their processors by itself.
+TEST_P(StaticPackageTest, ItsReadmesFirstRunWorksAsWritten) {
+  std::string readme = program::read_file(folder() + "/README.md"), runner;
+  for (const std::string &word : GetParam().runner) runner += " " + word;
+  for (std::size_t at = 0; (at = readme.find(" ./", at)) != std::string::npos; at += 3)
+    readme.insert(at, runner), at += runner.size();
+  const shell::Result run = shell::first_run(readme, root.path());
+  Folder sample;
+  sample.put("patchlib.dat", program::read_file(folder() + "/patchlib.dat"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, program::run(MARAVOX_BUILD_DIR "/maravox", sample).out);
 }
 
 INSTANTIATE_TEST_SUITE_P(

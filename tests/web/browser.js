@@ -37,11 +37,13 @@ async function launch(proxy) {
   }
 }
 
-// Opens `url` in a new tab of 1280 x 900, with touch (set later, it reloads the page). Resolves to { page, requests, foreign, failed }: the URLs of every
-// request, of those refused for leaving the page's origin on 127.0.0.1, and of those answered
-// with an error.
-async function open(browser, url) {
+// Opens `url` in a new tab of 1280 x 900, with touch (set later, it reloads the page), where
+// the function `everyDocument`, if given, runs first in each document the tab loads. Resolves
+// to { page, requests, foreign, failed }: the URLs of every request, of those refused for
+// leaving the page's origin on 127.0.0.1, and of those answered with an error.
+async function open(browser, url, everyDocument) {
   const page = await browser.newPage();
+  if (everyDocument) await page.evaluateOnNewDocument(everyDocument);
   await page.setViewport({ width: 1280, height: 900, hasTouch: true });
   const origin = new URL(url).origin;
   const requests = [], foreign = [], failed = [];
@@ -78,13 +80,13 @@ async function runText({ page, failed }, run) {
 }
 
 // Serves `folder` (./server.js), opens its page in a browser of its own and calls `body` with
-// what open() gives; closes all when `body` is done.
-async function withTab(folder, body) {
+// what open() gives; closes all when `body` is done. `everyDocument` goes to open().
+async function withTab(folder, body, everyDocument) {
   const server = await serve(folder);
   try {
     const { browser, close } = await launch(server.proxy);
     try {
-      await body(await open(browser, server.url));
+      await body(await open(browser, server.url, everyDocument));
     } finally {
       await close();
     }

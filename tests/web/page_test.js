@@ -1,10 +1,11 @@
 "use strict";
 // The page in a real browser, run after run as a user meets it: what MARAVOX.COM writes there,
 // on the sample library as the page opens and on libraries the user hands in, is what the DOS
-// build writes under Debian's DOSBox for the same library, byte for byte; the DOS screen, read
-// from a screenshot, shows each run's text when it ends; the page fits its window, down to a
-// phone's, and has no serious accessibility fault; and it fetches nothing from beyond
-// 127.0.0.1.
+// build writes under Debian's DOSBox for the same library, byte for byte; the DOS screen is
+// blank as each run starts and, read from a screenshot, shows each run's text when it ends;
+// the page fits its window, down to a phone's, where the screen is scaled with its thin strokes
+// kept; its controls are 44 px high or more, and it has no moderate or graver accessibility
+// fault; and it fetches nothing from beyond 127.0.0.1.
 //
 // MARAVOX_WEB_DIR is the page's folder, MARAVOX_SAMPLE_LIBRARY the sample it should hold;
 // MARAVOX_DOS_PROGRAM, DOSBOX_PROGRAM and DOSBOX_CONFIG run the DOS build.
@@ -16,6 +17,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { withTab, runText } = require("./browser.js");
 const { screenDifferences } = require("./screen.js");
+const { lostStrokes } = require("./scaling.js");
 
 const env = (name) => {
   if (!process.env[name]) throw new Error(`${name} is not set`);
@@ -39,14 +41,34 @@ function dosOutput(library) {
   return fs.readFileSync(path.join(drive, "OUT.TXT"), "latin1");
 }
 
+// Run in each document the tab loads, before the page's script: notes, as each run starts
+// (its number set on the page), how many pixels of the screen are lit, in `litAtStart`.
+// The page's script goes on to the emulator before this is called, so it sees the screen as
+// the run left it before any frame of its own.
+function noteTheScreenAtEachStart() {
+  window.litAtStart = {};
+  new MutationObserver(() => {
+    const run = document.body.dataset.run;
+    if (run in litAtStart) return;
+    const screen = document.getElementById("screen");
+    const { data } = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height);
+    let lit = 0;
+    for (let at = 0; at < data.length; at += 4) if (data[at] + data[at + 1] + data[at + 2] > 192) lit++;
+    litAtStart[run] = lit;
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ["data-run"] });
+}
+
 const dots = (text) => (text.match(/Loading patches\.(\.*)/) || ["", ""])[1].length;
 
 // Waits for run `run` of the tab to end, and checks it as the user meets it: the text under
-// the screen, the DOS screen itself and the status line, for `library` called `name`.
+// the screen, the DOS screen itself and the status line, for `library` called `name`; and
+// that the screen was blank as the run started.
 async function checkRun(tab, run, name, library) {
   const expected = dosOutput(library);
   assert.match(expected, /^Program Started\.\r\n[^]*\r\nProgram ended\.\r\n/);
   assert.equal(await runText(tab, run), expected, `the text of run ${run}, on ${name}`);
+  const lit = await tab.page.evaluate((run) => litAtStart[run], run);
+  assert.equal(lit, 0, `lit pixels on the screen as run ${run} started, on ${name}`);
   const found = await screenDifferences(tab.page, expected);
   assert.deepEqual(found.slice(0, 8), [],
                    `the screen after run ${run}, on ${name} (${dots(expected)} dots)`);
@@ -62,19 +84,24 @@ async function choose(page, name, library) {
   await (await page.$("#library")).uploadFile(file);
 }
 
-// The serious and critical accessibility violations that axe-core finds on the page.
+// The moderate, serious and critical accessibility violations that axe-core finds on the
+// page: among the moderate ones, content outside the landmarks and a page with no main one.
 async function accessibilityFaults(page) {
   await page.addScriptTag({ path: require.resolve("axe-core") });
   const { violations } = await page.evaluate(() => axe.run());
-  return violations.filter((violation) => ["serious", "critical"].includes(violation.impact))
+  return violations.filter((violation) => violation.impact !== "minor")
     .map((violation) => `${violation.id}: ${violation.help} (${violation.nodes.length})`);
 }
 
-// How far the page is wider than its window, and the canvas's shown size.
+// How far the page is wider than its window, the canvas's shown size, and the controls lower
+// than the 44 px that a finger needs.
 const layout = (page) => page.evaluate(() => {
   const screen = document.getElementById("screen").getBoundingClientRect();
+  const low = [...document.querySelectorAll("button, input, select, textarea")]
+    .map((control) => [control.id, control.getBoundingClientRect().height])
+    .filter(([, height]) => height < 44);
   return { overflow: document.documentElement.scrollWidth - window.innerWidth,
-           screen: [Math.round(screen.width), Math.round(screen.height)] };
+           screen: [Math.round(screen.width), Math.round(screen.height)], low };
 });
 
 const sample = fs.readFileSync(env("MARAVOX_SAMPLE_LIBRARY"));
@@ -116,14 +143,17 @@ test("every run shows on the screen and under it, from the first to those after 
 
     await choose(page, "long.dat", long);
     await checkRun(tab, ++run, "long.dat", long);
-    assert.deepEqual(await layout(page), { overflow: 0, screen: [640, 400] }, "at 1280 px");
+    assert.deepEqual(await layout(page), { overflow: 0, screen: [640, 400], low: [] }, "at 1280 px");
     assert.deepEqual(await accessibilityFaults(page), [], "at 1280 px");
     for (const width of [400, 360]) {  // a phone's: the screen as wide as the text, 16 px each side
       await page.setViewport({ width, height: 800, hasTouch: true });
       const shown = (width - 32) * 400 / 640;
-      const { overflow, screen } = await layout(page);
-      assert.deepEqual({ overflow, screen }, { overflow: 0, screen: [width - 32, Math.round(shown)] },
+      assert.deepEqual(await layout(page),
+                       { overflow: 0, screen: [width - 32, Math.round(shown)], low: [] },
                        `at ${width} px`);
+      const { lost, judged } = await lostStrokes(page);
+      assert.ok(judged >= 100, `${judged} thin strokes judged at ${width} px`);
+      assert.deepEqual(lost.slice(0, 8), [], `${lost.length} of ${judged} thin strokes at ${width} px`);
     }
     assert.deepEqual(await accessibilityFaults(page), [], "at 360 px");
 
@@ -155,4 +185,4 @@ test("every run shows on the screen and under it, from the first to those after 
     // The emulator's files came through the interception too.
     for (const file of ["MARAVOX.COM", "PATCHLIB.DAT", "wdosbox.js", "wdosbox.wasm"])
       assert.ok(requests.some((url) => url.endsWith("/" + file)), `no request for ${file}`);
-  }));
+  }, noteTheScreenAtEachStart));
