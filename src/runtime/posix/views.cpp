@@ -55,11 +55,6 @@
 
 namespace {
 
-// Bytes in a view. On 1 GiB from the page cache, 4 MiB views scan faster than 2 MiB ones
-// (half as many views to lend and give back) and no slower than 6 MiB ones, and keep the
-// program's peak resident memory near 5 MiB, the view included.
-constexpr size_t window_size = 4 << 20;
-
 // How far from a view's start the file is looked at for pages already read, to be touched,
 // and the stride of the look: the page cache's largest pages, where readahead marks lie. From
 // the disk, on 1 GiB, the disk stood idle a sixth of the time without it and a twelfth with
@@ -376,7 +371,8 @@ View next_view(Handle handle) {
   // which would be lost.
   const bool trial = lending.trying;
   const off_t left = lending.size - lending.next;
-  const off_t most = trial ? static_cast<off_t>(judged_bytes) : static_cast<off_t>(window_size);
+  const off_t most =
+      trial ? static_cast<off_t>(judged_bytes) : static_cast<off_t>(views::window_size);
   const off_t viewed = viewable(left < most ? left : most);
   if (viewed == 0) return View{nullptr, 0};  // a hole, read
   // Both lie inside the mapping, which the address space counts whole.

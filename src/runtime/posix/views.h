@@ -10,6 +10,11 @@ static_assert(sizeof(off_t) == 8, "64-bit file offsets: build with -D_FILE_OFFSE
 
 namespace views {
 
+// Bytes in a view. On 1 GiB from the page cache, 4 MiB views scan faster than 2 MiB ones
+// (half as many views to lend and give back) and no slower than 6 MiB ones, and keep the
+// program's peak resident memory near 5 MiB, the view included.
+constexpr size_t window_size = 4 << 20;
+
 // Lends views of `fd` from its start, when it is a regular file large enough for them to pay.
 void offer(int fd, const struct stat &status);
 

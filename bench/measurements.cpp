@@ -1,0 +1,173 @@
+// The benchmark's runs, in the order they are taken: each state is made just before it is
+// timed, and the runs that are compared take turns, so that they share the machine's load.
+
+#include "measurements.h"
+
+#include "bench.h"
+#include "in_process.h"
+#include "libraries.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <tuple>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What every timed run of a state needs.
+struct Timing {
+  std::string program;
+  fs::path output;  // maravox's output when on a regular file
+  int rounds;
+};
+
+const fs::path null = "/dev/null";
+
+fs::path library_in(const fs::path &folder) { return folder / "patchlib.dat"; }
+
+// Runs on a library start with none of it in the processor's caches.
+double from_memory(const std::vector<std::string> &command, const fs::path &folder,
+                   const fs::path &out) {
+  clear_processor_caches();
+  return run(command, folder, out);
+}
+
+double cat(const fs::path &folder) { return from_memory({"cat", "patchlib.dat"}, folder, null); }
+
+void time_ways(State &state, const Ways &ways) {
+  clear_processor_caches();
+  state.views.push_back(ways.views());
+  clear_processor_caches();
+  state.reads.push_back(ways.reads());
+}
+
+// The libraries of each size, written unless they are there.
+std::vector<Size> make_sizes(const fs::path &data) {
+  std::vector<Size> sizes;
+  for (const auto &[name, bytes] : {std::pair{"1 MiB", mib},
+                                    {"16 MiB", 16 * mib},
+                                    {"64 MiB", 64 * mib},
+                                    {"256 MiB", 256 * mib},
+                                    {"1 GiB", 1024 * mib}}) {
+    sizes.push_back({name, bytes, data / (std::to_string(bytes / mib) + "MiB"), {}, {}, {}});
+    make_library(library_in(sizes.back().folder), bytes);
+  }
+  return sizes;
+}
+
+// Drops each size from the page cache and reads it back by maravox, so that every size is
+// cached alike, and as maravox's own first run leaves it: in pages of 2 MiB, which its views
+// map at one fault each. Read back by cat, the first tens of MiB come in small pages, which
+// maravox reads instead of viewing them, and the steps between sizes would measure that; the
+// states' table shows it. Then takes each size's memory.
+void leave_read_in_by_maravox(const std::string &program, std::vector<Size> &sizes) {
+  for (Size &size : sizes) {
+    evict(library_in(size.folder));
+    run({program}, size.folder, null);
+    for (int round = 0; round < 3; ++round) {
+      const Memory memory = memory_of(program, size.folder);
+      size.memory.peak_kib = std::max(size.memory.peak_kib, memory.peak_kib);
+      size.memory.anonymous_kib = std::max(size.memory.anonymous_kib, memory.anonymous_kib);
+    }
+  }
+}
+
+// Read in by maravox, the state the sizes are in: each run leaves it so. In turns with its
+// runs, under the same load: start-up on an empty library, the floor, and every size. The
+// floor's mapping holds the pages in the cache: this state goes before the others.
+State time_read_in_by_maravox(const Timing &timing, const fs::path &empty, Measurements &measured) {
+  const Size &large = measured.sizes.back();
+  const Floor floor(library_in(large.folder));
+  const Ways ways(library_in(large.folder));
+  State state("read in by maravox", targets::to_null, &targets::to_file);
+  for (int round = 0; round < timing.rounds; ++round) {
+    measured.start_cat.push_back(run({"cat", "patchlib.dat"}, empty, null));
+    measured.start_maravox.push_back(run({timing.program}, empty, null));
+    state.cat.push_back(cat(large.folder));
+    state.maravox.push_back(from_memory({timing.program}, large.folder, null));
+    clear_processor_caches();
+    state.floor.push_back(floor.scan());
+    state.to_file.push_back(from_memory({timing.program}, large.folder, timing.output));
+    time_ways(state, ways);
+    for (Size &size : measured.sizes) {
+      size.cat.push_back(cat(size.folder));
+      size.maravox.push_back(from_memory({timing.program}, size.folder, null));
+    }
+  }
+  state.memory = large.memory;
+  return state;
+}
+
+// A state the library in `folder` has just been put in, timed.
+State time_state(const Timing &timing, State state, const fs::path &folder) {
+  const Ways ways(library_in(folder));
+  for (int round = 0; round < timing.rounds; ++round) {
+    state.cat.push_back(cat(folder));
+    state.maravox.push_back(from_memory({timing.program}, folder, null));
+    if (state.file_target != nullptr)
+      state.to_file.push_back(from_memory({timing.program}, folder, timing.output));
+    time_ways(state, ways);
+  }
+  state.memory = memory_of(timing.program, folder);
+  return state;
+}
+
+// Just written, into a library of its own, made afresh for each: the page cache holds it in
+// pages of the writes' size. A small-buffer writer or an unpacker makes 4 KiB writes, cp
+// 64 KiB ones.
+void time_written(const Timing &timing, const fs::path &folder, std::uintmax_t bytes,
+                  std::vector<State> &states) {
+  for (const auto &[name, chunk, target] :
+       {std::tuple{"written in 4 KiB writes", std::size_t{4} << 10, targets::small_pages},
+        {"written in 64 KiB writes", std::size_t{64} << 10, targets::small_pages},
+        {"written in 1 MiB writes", std::size_t{1} << 20, targets::large_writes}}) {
+    write_library(library_in(folder), bytes, chunk);
+    states.push_back(time_state(timing, State(name, target, nullptr), folder));
+  }
+  fs::remove_all(folder);
+}
+
+// Read in by cat after being dropped: in small pages at first, as its readahead grows.
+State time_read_in_by_cat(const Timing &timing, const fs::path &folder) {
+  evict(library_in(folder));
+  run({"cat", "patchlib.dat"}, folder, null);
+  State state =
+      time_state(timing, State("read in by cat", targets::to_null, &targets::to_file), folder);
+  fs::remove(timing.output);
+  return state;
+}
+
+// From the disk: the library's pages dropped before every run of either.
+State time_cold(const Timing &timing, const fs::path &folder) {
+  const fs::path library = library_in(folder);
+  State state("cold: dropped before every run", targets::cold, nullptr);
+  for (int round = 0; round < timing.rounds; ++round) {
+    state.kept = std::max(state.kept, evict(library));
+    state.cat.push_back(run({"cat", "patchlib.dat"}, folder, null));
+    state.kept = std::max(state.kept, evict(library));
+    state.maravox.push_back(run({timing.program}, folder, null));
+  }
+  evict(library);
+  state.memory = memory_of(timing.program, folder);
+  return state;
+}
+
+}  // namespace
+
+Measurements measure(const std::string &program, const fs::path &data, int rounds) {
+  const Timing timing{program, data / "output.txt", rounds};
+  Measurements measured{rounds, make_sizes(data), {}, {}, {}, -1};
+  const fs::path empty = data / "empty";  // what start-up alone costs
+  make_library(library_in(empty), 0);
+  leave_read_in_by_maravox(program, measured.sizes);
+  const fs::path large = measured.sizes.back().folder;
+  State by_maravox = time_read_in_by_maravox(timing, empty, measured);
+  time_written(timing, data / "written", measured.sizes.back().bytes, measured.states);
+  measured.states.push_back(time_read_in_by_cat(timing, large));
+  measured.states.push_back(std::move(by_maravox));  // timed first, shown after cat's
+  measured.states.push_back(time_cold(timing, large));
+  measured.readahead_kib = readahead_kib(library_in(large));
+  return measured;
+}

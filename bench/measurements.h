@@ -1,0 +1,45 @@
+// What the benchmark measures, in the order the report shows it: each library size read in by
+// maravox, and the 1 GiB library in each state the page cache may hold it in.
+#pragma once
+
+#include "spawned.h"
+#include "targets.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A library size, read in by maravox, timed in turns with cat.
+struct Size {
+  const char *name;
+  std::uintmax_t bytes;
+  std::filesystem::path folder;
+  std::vector<double> maravox, cat;
+  Memory memory;  // the largest of three runs
+};
+
+// A state of the 1 GiB library: cat and maravox in turns, and the two ways alone.
+struct State {
+  State(std::string what, const Target &to_null, const Target *on_file)
+      : name(std::move(what)), target(to_null), file_target(on_file) {}
+  std::string name;
+  Target target;              // maravox's output on /dev/null
+  const Target *file_target;  // on a regular file, where that is timed too
+  std::vector<double> cat, maravox, to_file, views, reads;
+  std::vector<double> floor;  // the library scanned where it lies mapped, where timed with it
+  Memory memory;
+  double kept = 0;  // the largest share of the library the page cache kept when it was dropped
+};
+
+struct Measurements {
+  int rounds;
+  std::vector<Size> sizes;                       // the largest last
+  std::vector<State> states;                     // the table's order
+  std::vector<double> start_maravox, start_cat;  // on an empty library: start-up alone
+  long readahead_kib;                            // of the library's disk, -1 when not known
+};
+
+// Times `program` on libraries it makes in `data` (kept there for the next time), `rounds`
+// runs of each.
+Measurements measure(const std::string &program, const std::filesystem::path &data, int rounds);

@@ -1,0 +1,57 @@
+// The benchmark's targets, one row each: its bound on a figure, from which both the verdict
+// and the words the report prints for it come.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct Target {
+  enum Bound { at_most, within, below };
+  Bound bound;
+  double limit;
+  const char *pattern;  // how the report prints the target: printf's pattern for the limit
+
+  bool met(double figure) const {
+    switch (bound) {
+    case at_most:
+      return figure <= limit;
+    case within:
+      return figure >= -limit && figure <= limit;
+    case below:
+      return figure < limit;
+    }
+    return false;
+  }
+
+  std::string text() const {
+    char text[32];
+    std::snprintf(text, sizeof text, pattern, limit);
+    return text;
+  }
+};
+
+namespace targets {
+
+// Times cat's run on the same library, with output on /dev/null unless said.
+constexpr Target times_cat(double limit) { return {Target::at_most, limit, "<= %.2fx"}; }
+
+constexpr Target small_pages = times_cat(1.12);   // written in writes of 4 or 64 KiB: a read's copy
+constexpr Target large_writes = times_cat(0.95);  // written in writes of 1 MiB
+constexpr Target to_null = times_cat(0.85);       // read in by cat or by maravox
+constexpr Target to_file = times_cat(0.90);       // ... output on a regular file
+constexpr Target cold = times_cat(0.95);          // library not in the page cache
+
+// Times the library scanned where it lies mapped.
+constexpr Target floor{Target::at_most, 1.15, "<= %.2fx floor"};
+
+// The step's time per GiB from `growth_from` up, in % off the 1 GiB library's.
+constexpr Target growth{Target::within, 10, "1 GiB +-%.0f%%"};
+constexpr std::uintmax_t growth_from = std::uintmax_t{16} << 20;
+
+// Peak resident memory, mapped views included, and its anonymous part, in MiB, in every size
+// and state.
+constexpr Target peak{Target::below, 8, "< %.0f MiB"};
+constexpr Target anonymous{Target::below, 2, "< %.0f MiB"};
+
+}  // namespace targets
