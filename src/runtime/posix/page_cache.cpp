@@ -24,8 +24,7 @@ constexpr off_t reach = 32 << 20;
 // every eighth view, not of each.
 constexpr off_t asked_ahead = reach;
 
-// A byte each large page is touched: there the readahead marks lie.
-constexpr off_t stride = static_cast<off_t>(views::large_page);
+constexpr off_t large_page = static_cast<off_t>(views::large_page);
 
 int file = -1;
 off_t file_size = 0;
@@ -40,18 +39,18 @@ bool page_held(off_t at) {
   return byte != nullptr && mincore(const_cast<uint8_t *>(byte), 1, &held) == 0 && (held & 1) != 0;
 }
 
-// Touches what the page cache holds of the file from `from` to `to`, a byte each stride, up to
-// the first page not yet read in, which a touch would wait for. A touch is a one-byte read,
-// not a load from the mapping: a file cut short meanwhile makes it come back short instead of
-// faulting, and none of the stretch is mapped in.
+// Touches what the page cache holds of the file from `from` to `to`, a byte each large page,
+// where the readahead marks lie, up to the first page not yet read in, which a touch would
+// wait for. A touch is a one-byte read, not a load from the mapping: a file cut short
+// meanwhile makes it come back short instead of faulting, and none of the stretch is mapped in.
 void touch_what_is_read_ahead(off_t from, off_t to) {
   off_t at = looked > from ? looked : from;
-  at = (at + stride - 1) / stride * stride;
-  for (; at < to; at += stride) {
+  at = (at + large_page - 1) / large_page * large_page;
+  for (; at < to; at += large_page) {
     if (!page_held(at)) return;
     char byte;
     if (pread(file, &byte, 1, at) != 1) return;
-    looked = at + stride;
+    looked = at + large_page;
   }
 }
 

@@ -33,8 +33,7 @@ constexpr off_t smallest_lent = 64 << 10;
 // Page faults per large page that a view may take and still beat a read.
 constexpr long cheap_faults = 3;
 
-// Reads for this long after a dear view, doubling to the longest: a trial in each 256 MiB
-// costs a file held small throughout well under 1%.
+// Reads after a dear view, doubling to the longest: trials cost a file held small under 1%.
 constexpr off_t first_stretch = 16 << 20;
 constexpr off_t longest_stretch = 256 << 20;
 
@@ -96,12 +95,16 @@ void judge_view() {
   if (lending.stretch < longest_stretch) lending.stretch *= 2;
 }
 
-// Ends the lending; reads go on from `resume`.
-void stop_lending(off_t resume) {
+void end_lending() {
   release_view();
   mapping::unmap();
-  lseek(lending.fd, resume, SEEK_SET);
   lending.fd = -1;
+}
+
+// Ends the lending; reads go on from `resume`.
+void stop_lending(off_t resume) {
+  lseek(lending.fd, resume, SEEK_SET);
+  end_lending();
 }
 
 }  // namespace
@@ -122,10 +125,7 @@ void note_read(int fd, ptrdiff_t got) {
 }
 
 void withdraw(int fd) {
-  if (fd != lending.fd) return;
-  release_view();
-  mapping::unmap();
-  lending.fd = -1;
+  if (fd == lending.fd) end_lending();
 }
 
 }  // namespace views
