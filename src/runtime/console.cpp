@@ -34,7 +34,7 @@ struct OutputStream {
 };
 
 // On a device, the dots of a whole read block (one for every 101 characters, and one carried
-// over) go out in one write.
+// over) go out in one write. A back end that lends larger views holds them to the same.
 static_assert(platform::output_buffer_size % block_size == 0 &&
                   platform::output_buffer_size >= platform::read_block_size / 101 + 1,
               "the output buffer holds whole blocks, and the dots of a read block");

@@ -1,5 +1,7 @@
 // The handful of operating-system primitives the runtime stands on.
-// Each platform implements them in a back end of its own; the build picks one.
+// Each platform implements them in a back end of its own; the build picks one. The views
+// (next_view, take_from_view) only a back end whose platform.h sets `lends_views` implements:
+// elsewhere the stream never calls them.
 #pragma once
 
 #include <stddef.h>

@@ -33,12 +33,14 @@ TextFile the_file;
 // False when nothing came, which ends the stream.
 bool refill(TextFile &file) {
   file.next = 0;
-  const os::View view = platform::lends_views ? os::next_view(file.handle) : os::View{nullptr, 0};
-  file.lent = view.size > 0;
-  if (file.lent) {
-    file.bytes = view.bytes;
-    file.filled = view.size;
-    return true;
+  if constexpr (platform::lends_views) {
+    const os::View view = os::next_view(file.handle);
+    file.lent = view.size > 0;
+    if (file.lent) {
+      file.bytes = view.bytes;
+      file.filled = view.size;
+      return true;
+    }
   }
   file.bytes = file.buffer;
   file.filled = 0;
@@ -57,16 +59,18 @@ bool refill(TextFile &file) {
 // not ended, the bytes not yet taken to come from reads, which meet the new end as they would
 // have without the view; false then, and `take` is to be tried again.
 template <typename Take> bool take_at_hand(TextFile &file, Take take) {
-  if (!platform::lends_views || !file.lent) {
-    take();
-    return true;
+  if constexpr (platform::lends_views) {
+    if (file.lent) {
+      const auto work = [](void *context) { (*static_cast<Take *>(context))(); };
+      if (os::take_from_view(file.handle, file.next, work, &take)) return true;
+      file.lent = false;
+      file.ended = false;
+      file.next = file.filled = 0;
+      return false;
+    }
   }
-  const auto work = [](void *context) { (*static_cast<Take *>(context))(); };
-  if (os::take_from_view(file.handle, file.next, work, &take)) return true;
-  file.lent = false;
-  file.ended = false;
-  file.next = file.filled = 0;
-  return false;
+  take();
+  return true;
 }
 
 // Hands out the next character at hand, if one is there before the end.

@@ -36,14 +36,6 @@ ptrdiff_t read(Handle handle, void *into, size_t size) {
   return reply.failed ? -1 : reply.ax;
 }
 
-// No file is lent in place here: the stream reads.
-View next_view(Handle) { return View{nullptr, 0}; }
-
-bool take_from_view(Handle, size_t, void (*work)(void *), void *context) {
-  work(context);
-  return true;
-}
-
 ptrdiff_t write(Handle handle, const void *from, size_t size) {
   // A write of no bytes would cut a file short: never ask for one.
   const uint8_t *bytes = static_cast<const uint8_t *>(from);

@@ -1,4 +1,8 @@
-// Mapped views of a regular file, lent to the text stream in place of reads.
+// Mapped views of a regular file, lent to the text stream in place of reads: the file mapped
+// whole (mapping.cpp), lent a window at a time (views.cpp), each window's bytes taken under a
+// guard against a file cut short (guard.cpp), the kernel's readahead started ahead of the
+// views (page_cache.cpp), the holes of a sparse file read (holes.cpp). Why each is so, and the
+// measurements behind it: doc/performance.md, "What the views do and why".
 #pragma once
 
 #include <stddef.h>
@@ -10,10 +14,12 @@ static_assert(sizeof(off_t) == 8, "64-bit file offsets: build with -D_FILE_OFFSE
 
 namespace views {
 
-// Bytes in a view. On 1 GiB from the page cache, 4 MiB views scan faster than 2 MiB ones
-// (half as many views to lend and give back) and no slower than 6 MiB ones, and keep the
-// program's peak resident memory near 5 MiB, the view included.
+// The page cache's largest pages, which a fault maps whole: views start on their boundaries.
+constexpr size_t large_page = 2 << 20;
+
+// Bytes in a view: 4 MiB views were the fastest from the page cache, at about 5 MiB of memory.
 constexpr size_t window_size = 4 << 20;
+static_assert(window_size % large_page == 0, "a view holds whole large pages");
 
 // Lends views of `fd` from its start, when it is a regular file large enough for them to pay.
 void offer(int fd, const struct stat &status);
@@ -24,9 +30,9 @@ void note_read(int fd, ptrdiff_t got);
 // Takes back whatever `fd` has lent before it closes.
 void withdraw(int fd);
 
-// Maps `size` bytes of `fd` from its start, read only and private, at an address on a 2 MiB
-// boundary, as its offsets lie, wherever the filesystem would place them; MAP_FAILED where it
-// cannot.
+// Maps `size` bytes of `fd` from its start, read only and private, at an address on a large
+// page's boundary, as its offsets lie, wherever the filesystem would place them; MAP_FAILED
+// where it cannot.
 void *map_on_a_boundary(int fd, size_t size);
 
 }  // namespace views

@@ -77,14 +77,6 @@ ptrdiff_t read(Handle handle, void *into, size_t size) {
   return latest_error == ERROR_BROKEN_PIPE ? 0 : -1;
 }
 
-// No file is lent in place here: the stream reads.
-View next_view(Handle) { return View{nullptr, 0}; }
-
-bool take_from_view(Handle, size_t, void (*work)(void *), void *context) {
-  work(context);
-  return true;
-}
-
 ptrdiff_t write(Handle handle, const void *from, size_t size) {
   const HANDLE target = handle_of(handle);
   const uint8_t *bytes = static_cast<const uint8_t *>(from);

@@ -15,7 +15,7 @@ constexpr size_t read_block_size = 256 * 1024;
 // long.
 constexpr size_t output_buffer_size = 64 * 1024;
 
-// Files are read into the text stream's buffer; the OS lends none in place.
+// Files are read into the text stream's buffer: the back end lends no views (os.h).
 constexpr bool lends_views = false;
 
 }  // namespace platform
