@@ -103,7 +103,7 @@ wine:
 # The Linux program for arm64, $(ARM64_BUILD)/maravox, cross-built with Debian's toolchain.
 arm64:
 	cmake -S . -B $(ARM64_BUILD) -DCMAKE_BUILD_TYPE=Release -DMARAVOX_TESTS=OFF \
-		-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+		-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
 	cmake --build $(ARM64_BUILD) -j $(JOBS) --target maravox
 
 # Times the program against cat on a 1 GiB library (made once, in BENCH_DIR) and reports its

@@ -44,7 +44,7 @@ foreach(name arch triple IN ZIP_LISTS MARAVOX_STATIC_NAMES MARAVOX_STATIC_ARCHES
     COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${cross_build}
             -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
             -DMARAVOX_TESTS=OFF
-            -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${triple}.cmake > /dev/null
+            -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/${triple}.cmake > /dev/null
     # A make of its own: the outer one's job server does not reach a custom command.
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
             ${CMAKE_COMMAND} --build ${cross_build} --target maravox_static
@@ -68,7 +68,7 @@ while(static_programs)
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/linux/README.static.md
             ${stage}/${name}/README.md
     COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_COMMAND} -DOUTPUT=${tarball} -DFOLDER=${stage}
-            -DNAME=${name} -P ${PROJECT_SOURCE_DIR}/cmake/tarball.cmake
+            -DNAME=${name} -P ${PROJECT_SOURCE_DIR}/cmake/scripts/tarball.cmake
     BYPRODUCTS ${tarball}
     COMMENT "Writing ${tarball}" VERBATIM)
   add_dependencies(static_${arch}_package ${target})

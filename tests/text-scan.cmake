@@ -1,5 +1,5 @@
 # The unit test of the library scan's forms, with the list of forms for the target machine.
-# On x86-64 it also runs on emulated processors (cmake/x86_64_test.cmake).
+# On x86-64 it also runs on emulated processors (tests/emulated-x86-64.cmake).
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(MARAVOX_SCAN_FORMS ${PROJECT_SOURCE_DIR}/tests/scan_forms_x86_64.cpp)
   set(scan_choice_test ${PROJECT_SOURCE_DIR}/tests/scan_choice_test.cpp)

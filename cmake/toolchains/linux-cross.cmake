@@ -1,5 +1,5 @@
 # What the toolchain files for the Linux program on other processors share: Debian's cross
-# compiler for the triple that names the file (cmake/<triple>.cmake), its cross libc in
+# compiler for the triple that names the file (cmake/toolchains/<triple>.cmake), its cross libc in
 # /usr/<triple>, and qemu-user to run the test programs. Each file sets cross_processor and
 # cross_qemu first, or cross_emulator where its test programs start otherwise.
 get_filename_component(cross_triple ${CMAKE_PARENT_LIST_FILE} NAME_WE)

@@ -6,7 +6,7 @@
 # cross-built programs.
 #
 # maravox_cross_test(NAME TRIPLE QEMU [NATIVE] [UNITS_EXCLUDED REGEX]) for the build that
-# cmake/TRIPLE.cmake describes, whose tests are NAME.*. NATIVE: this machine runs the
+# cmake/toolchains/TRIPLE.cmake describes, whose tests are NAME.*. NATIVE: this machine runs the
 # processor's programs too (i686 on an x86-64 kernel), and the end-to-end tests run again on
 # its program linked statically, with no qemu between it and the kernel: as NAME_native.*.
 # UNITS_EXCLUDED: the unit test cases that the emulator cannot run.
@@ -26,7 +26,7 @@ function(maravox_cross_test name triple qemu)
   add_custom_target(${name}_program ALL
     COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${build}
             -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-            -DMARAVOX_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${triple}.cmake
+            -DMARAVOX_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchains/${triple}.cmake
     # A make of its own: the outer one's job server does not reach a custom command.
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
             ${CMAKE_COMMAND} --build ${build} --target ${programs} ${units}
