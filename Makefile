@@ -2,7 +2,6 @@
 BUILD ?= build
 BUILD_TYPE ?= Release
 SANITIZE_BUILD ?= build-sanitize
-ARM64_BUILD ?= build-arm64
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too. Where clang++
@@ -100,11 +99,10 @@ wine:
 	@$(call quietly,windows)
 	@$(BUILD)/run-wine
 
-# The Linux program for arm64, $(ARM64_BUILD)/maravox, cross-built with Debian's toolchain.
-arm64:
-	cmake -S . -B $(ARM64_BUILD) -DCMAKE_BUILD_TYPE=Release -DMARAVOX_TESTS=OFF \
-		-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
-	cmake --build $(ARM64_BUILD) -j $(JOBS) --target maravox
+# The Linux program for arm64, $(BUILD)/arm64/maravox, cross-built with Debian's toolchain; the
+# other processors of cmake/processors.txt alike: `cmake --build build --target NAME_program`.
+arm64: $(BUILD)/Makefile
+	cmake --build $(BUILD) --target arm64_program
 
 # Times the program against cat on a 1 GiB library (made once, in BENCH_DIR) and reports its
 # peak memory. BENCH_DIR on another filesystem takes the figures there: `make bench
@@ -115,6 +113,6 @@ bench: $(BUILD)/maravox
 	$(BUILD)/maravox_bench $(BUILD)/maravox '$(BENCH_DIR)'
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(ARM64_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)
 
 FORCE:

@@ -7,9 +7,5 @@ else()
   set(MARAVOX_SCAN_FORMS ${PROJECT_SOURCE_DIR}/tests/scan_forms_portable.cpp)
 endif()
 
-add_executable(text_scan_test ${PROJECT_SOURCE_DIR}/tests/text_scan_test.cpp ${MARAVOX_SCAN_FORMS}
-               ${scan_choice_test})
-target_include_directories(text_scan_test PRIVATE ${PROJECT_SOURCE_DIR}/src/runtime)
-target_link_libraries(text_scan_test PRIVATE maravox_runtime maravox_test_main)
-maravox_discover_tests(text_scan_test)
-
+maravox_test(text_scan_test text_scan_test.cpp ${MARAVOX_SCAN_FORMS} ${scan_choice_test}
+             LINK maravox_runtime INCLUDE ${PROJECT_SOURCE_DIR}/src/runtime UNIT)
