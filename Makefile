@@ -2,6 +2,7 @@
 BUILD ?= build
 BUILD_TYPE ?= Release
 SANITIZE_BUILD ?= build-sanitize
+CHECK_BUILD ?= build-check
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too. Where clang++
@@ -11,7 +12,7 @@ ifeq ($(origin CXX),default)
 export CXX = $(if $(shell clang++ --version 2>/dev/null),clang++,c++)
 endif
 
-.PHONY: all run test sanitize dos dosbox windows wine arm64 bench fuzz install package dist clean \
+.PHONY: all run check test sanitize dos dosbox windows wine arm64 bench fuzz install package dist clean \
 	web FORCE
 FUZZ_SECONDS ?= 300
 
@@ -49,6 +50,15 @@ package: $(BUILD)/Makefile
 dist: $(BUILD)/Makefile
 	cmake -S . -B $(BUILD) > /dev/null
 	cmake --build $(BUILD) --target source_package
+
+# The contributor's loop: the Linux program and every test that needs no emulator, package,
+# browser or other processor (the unit tests, the program end to end, the POSIX back end, the
+# documents, the format), in a release build of its own without them
+# (MARAVOX_EMULATOR_TESTS=OFF). It installs nothing; `make test` remains the whole check.
+check:
+	cmake -S . -B $(CHECK_BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMARAVOX_EMULATOR_TESTS=OFF
+	cmake --build $(CHECK_BUILD) -j $(JOBS)
+	cd $(CHECK_BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 # Every test, on the release build and again under AddressSanitizer and UBSan, where a short
 # fuzz run joins them. What the tests need is installed first, and the build configured again,
@@ -113,6 +123,6 @@ bench: $(BUILD)/maravox
 	$(BUILD)/maravox_bench $(BUILD)/maravox '$(BENCH_DIR)'
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(CHECK_BUILD)
 
 FORCE:
