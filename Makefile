@@ -5,6 +5,8 @@ SANITIZE_BUILD ?= build-sanitize
 CHECK_BUILD ?= build-check
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# The processors that `make NAME` cross-builds the Linux program for.
+PROCESSORS := $(shell sed -n 's/^\([a-z0-9_]*\)[ \t].*/\1/p' cmake/processors.txt)
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too. Where clang++
 # is not installed, the system's C++ compiler. A compiler named in the environment or on the
 # command line comes first.
@@ -12,7 +14,7 @@ ifeq ($(origin CXX),default)
 export CXX = $(if $(shell clang++ --version 2>/dev/null),clang++,c++)
 endif
 
-.PHONY: all run check test sanitize dos dosbox windows wine arm64 bench fuzz install package dist clean \
+.PHONY: all run check test sanitize dos dosbox windows wine $(PROCESSORS) bench fuzz install package dist clean \
 	web FORCE
 FUZZ_SECONDS ?= 300
 
@@ -109,10 +111,10 @@ wine:
 	@$(call quietly,windows)
 	@$(BUILD)/run-wine
 
-# The Linux program for arm64, $(BUILD)/arm64/maravox, cross-built with Debian's toolchain; the
-# other processors of cmake/processors.txt alike: `cmake --build build --target NAME_program`.
-arm64: $(BUILD)/Makefile
-	cmake --build $(BUILD) --target arm64_program
+# The Linux program for a processor of cmake/processors.txt, $(BUILD)/NAME/maravox, cross-built
+# with Debian's toolchain: `make arm64`, `make riscv64`, ...
+$(PROCESSORS): $(BUILD)/Makefile
+	cmake --build $(BUILD) --target $@_program
 
 # Times the program against cat on a 1 GiB library (made once, in BENCH_DIR) and reports its
 # peak memory. BENCH_DIR on another filesystem takes the figures there: `make bench

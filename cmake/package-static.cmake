@@ -5,9 +5,9 @@
 #
 # maravox_static is the program linked static-pie, stripped. It keeps the Debian package's
 # hardening: the same objects (stack protector, fortified calls), position-independent,
-# relocations read-only and bound at start. Debian's armhf C library has no start file for a
-# static-pie program (rcrt1.o): there it is linked static at a fixed address, its relocations
-# still read-only once applied. The other processors' come from their cross builds,
+# relocations read-only and bound at start. Where the processor's C library has no start file
+# for a static-pie program (rcrt1.o; see cmake/processors.txt), it is linked static at a fixed
+# address, its relocations still read-only once applied. The other processors' come from their cross builds,
 # build/<name> (cmake/processors.cmake).
 
 if(MARAVOX_SANITIZE)

@@ -4,7 +4,7 @@
 # failures), byte for byte, as <name>.*, and every case of the unit tests (maravox_test's UNIT:
 # the scan, the library stream on the scripted OS and on mapped views of real files, cut short
 # under them too, and the console) but the row's excluded ones, as <name>.unit_tests. Where the
-# row says native (i686 on an x86-64 kernel), the end-to-end tests run again on its program
+# row says native (this x86-64 kernel runs them), the end-to-end tests run again on its program
 # linked statically, with no qemu between it and the kernel: as <name>_native.*. In the release
 # build only: the sanitizers do not change the cross-built programs.
 foreach(name IN LISTS MARAVOX_PROCESSORS)
