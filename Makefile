@@ -14,8 +14,8 @@ ifeq ($(origin CXX),default)
 export CXX = $(if $(shell clang++ --version 2>/dev/null),clang++,c++)
 endif
 
-.PHONY: all run check test sanitize dos dosbox windows wine $(PROCESSORS) bench fuzz install package dist clean \
-	web FORCE
+.PHONY: all run check test sanitize dos dosbox windows wine $(PROCESSORS) bench fuzz install \
+	package dist clean web FORCE
 FUZZ_SECONDS ?= 300
 
 all: $(BUILD)/maravox

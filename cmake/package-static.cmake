@@ -7,8 +7,8 @@
 # hardening: the same objects (stack protector, fortified calls), position-independent,
 # relocations read-only and bound at start. Where the processor's C library has no start file
 # for a static-pie program (rcrt1.o; see cmake/processors.txt), it is linked static at a fixed
-# address, its relocations still read-only once applied. The other processors' come from their cross builds,
-# build/<name> (cmake/processors.cmake).
+# address, its relocations still read-only once applied. The other processors' programs come
+# from their cross builds, build/<name> (cmake/processors.cmake).
 
 if(MARAVOX_SANITIZE)
   return()  # the sanitizers' runtime links dynamically
