@@ -168,11 +168,13 @@ TEST(InstallDeps, PutsTheNpmPackagesInPlaceOnlyWhereTheLockFileIsNewer) {
                                              "' && mkdir -p node_modules && : > "
                                              "node_modules/.package-lock.json\n");
   ASSERT_EQ(chmod(npm.c_str(), 0755), 0);
-  // The lock file as a checkout has it, older than what npm writes.
-  ASSERT_EQ(shell::run("mkdir '" + tree.path() +
-                       "/scripts' && cd " MARAVOX_SOURCE_DIR
+  // The lock file as a checkout has it, older than what npm writes; the scripts with the table
+  // of processors that install-deps reads.
+  ASSERT_EQ(shell::run("mkdir '" + tree.path() + "/scripts' '" + tree.path() +
+                       "/cmake' && cd " MARAVOX_SOURCE_DIR
                        " && cp -p scripts/install-deps scripts/npm-packages '" +
-                       tree.path() + "/scripts' && cp -p package-lock.json '" + tree.path() + "'")
+                       tree.path() + "/scripts' && cp -p cmake/processors.txt '" + tree.path() +
+                       "/cmake' && cp -p package-lock.json '" + tree.path() + "'")
                 .status,
             0);
   const std::string install =
