@@ -2,9 +2,11 @@
 BUILD ?= build
 BUILD_TYPE ?= Release
 SANITIZE_BUILD ?= build-sanitize
-ARM64_BUILD ?= build-arm64
+CHECK_BUILD ?= build-check
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+# The processors that `make NAME` cross-builds the Linux program for.
+PROCESSORS := $(shell sed -n 's/^\([a-z0-9_]*\)[ \t].*/\1/p' cmake/processors.txt)
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too. Where clang++
 # is not installed, the system's C++ compiler. A compiler named in the environment or on the
 # command line comes first.
@@ -12,8 +14,8 @@ ifeq ($(origin CXX),default)
 export CXX = $(if $(shell clang++ --version 2>/dev/null),clang++,c++)
 endif
 
-.PHONY: all run test sanitize dos dosbox windows wine arm64 bench fuzz install package dist clean \
-	web FORCE
+.PHONY: all run check test sanitize dos dosbox windows wine $(PROCESSORS) bench fuzz install \
+	package dist clean web FORCE
 FUZZ_SECONDS ?= 300
 
 all: $(BUILD)/maravox
@@ -50,6 +52,15 @@ package: $(BUILD)/Makefile
 dist: $(BUILD)/Makefile
 	cmake -S . -B $(BUILD) > /dev/null
 	cmake --build $(BUILD) --target source_package
+
+# The contributor's loop: the Linux program and every test that needs no emulator, package,
+# browser or other processor (the unit tests, the program end to end, the POSIX back end, the
+# documents, the format), in a release build of its own without them
+# (MARAVOX_EMULATOR_TESTS=OFF). It installs nothing; `make test` remains the whole check.
+check:
+	cmake -S . -B $(CHECK_BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMARAVOX_EMULATOR_TESTS=OFF
+	cmake --build $(CHECK_BUILD) -j $(JOBS)
+	cd $(CHECK_BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 # Every test, on the release build and again under AddressSanitizer and UBSan, where a short
 # fuzz run joins them. What the tests need is installed first, and the build configured again,
@@ -100,11 +111,10 @@ wine:
 	@$(call quietly,windows)
 	@$(BUILD)/run-wine
 
-# The Linux program for arm64, $(ARM64_BUILD)/maravox, cross-built with Debian's toolchain.
-arm64:
-	cmake -S . -B $(ARM64_BUILD) -DCMAKE_BUILD_TYPE=Release -DMARAVOX_TESTS=OFF \
-		-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-	cmake --build $(ARM64_BUILD) -j $(JOBS) --target maravox
+# The Linux program for a processor of cmake/processors.txt, $(BUILD)/NAME/maravox, cross-built
+# with Debian's toolchain: `make arm64`, `make riscv64`, ...
+$(PROCESSORS): $(BUILD)/Makefile
+	cmake --build $(BUILD) --target $@_program
 
 # Times the program against cat on a 1 GiB library (made once, in BENCH_DIR) and reports its
 # peak memory. BENCH_DIR on another filesystem takes the figures there: `make bench
@@ -115,6 +125,6 @@ bench: $(BUILD)/maravox
 	$(BUILD)/maravox_bench $(BUILD)/maravox '$(BENCH_DIR)'
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(ARM64_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(CHECK_BUILD)
 
 FORCE:

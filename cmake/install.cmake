@@ -8,7 +8,7 @@ include(GNUInstallDirs)
 # The folders are made first, 755 under any umask. CPack's packages set their own modes.
 install(CODE "set(MARAVOX_INSTALL_FOLDERS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_DATADIR}/maravox
   ${CMAKE_INSTALL_DOCDIR}/examples ${CMAKE_INSTALL_MANDIR}/man1)")
-install(SCRIPT cmake/install-folders.cmake)
+install(SCRIPT cmake/scripts/install-folders.cmake)
 
 install(TARGETS maravox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 # A stripped install, such as the Debian package's, also drops the compiler's notes, as

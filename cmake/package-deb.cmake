@@ -55,7 +55,8 @@ add_custom_target(deb_package
   COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_CPACK_COMMAND}
           --config ${CMAKE_BINARY_DIR}/CPackConfig.cmake -G DEB
   COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_COMMAND} -DDEB=${MARAVOX_DEB}
-          -DWORK=${CMAKE_BINARY_DIR}/deb-rebuild -P ${PROJECT_SOURCE_DIR}/cmake/rebuild-deb.cmake
+          -DWORK=${CMAKE_BINARY_DIR}/deb-rebuild
+          -P ${PROJECT_SOURCE_DIR}/cmake/scripts/rebuild-deb.cmake
   DEPENDS ${gzipped}
   COMMENT "Writing ${MARAVOX_DEB}" VERBATIM)
 add_dependencies(deb_package programs)

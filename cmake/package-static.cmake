@@ -1,14 +1,14 @@
-# Static Linux programs, maravox-<version>-<arch>-linux.tar.gz for x86-64, arm64 (aarch64),
-# i386 (i686) and armhf, each with the program, its manual page, a README of its own, LICENSE
-# and the sample library in a folder of the same name: a program that runs on any Linux of its
-# processor, with no libraries to install.
+# Static Linux programs, maravox-<version>-<arch>-linux.tar.gz for x86-64 and for each processor
+# of cmake/processors.txt that has a static tarball, each with the program, its manual page, a
+# README of its own, LICENSE and the sample library in a folder of the same name: a program that
+# runs on any Linux of its processor, with no libraries to install.
 #
 # maravox_static is the program linked static-pie, stripped. It keeps the Debian package's
 # hardening: the same objects (stack protector, fortified calls), position-independent,
-# relocations read-only and bound at start. Debian's armhf C library has no start file for a
-# static-pie program (rcrt1.o): there it is linked static at a fixed address, its relocations
-# still read-only once applied. The other processors' come from cross builds of their own,
-# build/static-<arch>.
+# relocations read-only and bound at start. Where the processor's C library has no start file
+# for a static-pie program (rcrt1.o; see cmake/processors.txt), it is linked static at a fixed
+# address, its relocations still read-only once applied. The other processors' programs come
+# from their cross builds, build/<name> (cmake/processors.cmake).
 
 if(MARAVOX_SANITIZE)
   return()  # the sanitizers' runtime links dynamically
@@ -31,26 +31,30 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 set(static_programs ${CMAKE_SYSTEM_PROCESSOR} $<TARGET_FILE:maravox_static> maravox_static)
-# The other processors' programs, each from a cross build (configured again each time, as it
-# is cheap): its name in MARAVOX_CROSS_NAMES, the tarball's, and its toolchain file's.
-foreach(name arch triple IN ZIP_LISTS MARAVOX_STATIC_NAMES MARAVOX_STATIC_ARCHES
-        MARAVOX_STATIC_TRIPLES)
-  string(TOUPPER ${name} upper)
-  if(NOT MARAVOX_${upper})
-    continue()  # no package, and its tests fail
+# What the tests check of each tarball (tests/packaging/static_tarballs.h), four items each: its
+# processor, its path, what runs its program here (- where this machine runs it) and the
+# processor's own program of this build, dynamically linked.
+set(tarball_of maravox-${PROJECT_VERSION}-%-linux.tar.gz)
+string(REPLACE % ${CMAKE_SYSTEM_PROCESSOR} tarball ${tarball_of})
+set(MARAVOX_STATIC_TARBALLS ${CMAKE_SYSTEM_PROCESSOR} ${MARAVOX_PACKAGES_DIR}/${tarball} -
+    ${CMAKE_BINARY_DIR}/maravox)
+# The other processors' programs, each from its cross build (cmake/processors.cmake).
+foreach(name IN LISTS MARAVOX_PROCESSORS)
+  set(arch ${MARAVOX_${name}_STATIC})
+  if(NOT arch)
+    continue()
   endif()
-  set(cross_build ${CMAKE_BINARY_DIR}/static-${arch})
-  add_custom_target(static_${arch}_program
-    COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${cross_build}
-            -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-            -DMARAVOX_TESTS=OFF
-            -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${triple}.cmake > /dev/null
-    # A make of its own: the outer one's job server does not reach a custom command.
-    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
-            ${CMAKE_COMMAND} --build ${cross_build} --target maravox_static
-    BYPRODUCTS ${cross_build}/maravox_static
-    COMMENT "Cross-building the static program for ${name}" VERBATIM)
-  list(APPEND static_programs ${arch} ${cross_build}/maravox_static static_${arch}_program)
+  string(TOUPPER ${name} upper)
+  set(emulator ${QEMU_${upper}})
+  if(MARAVOX_${name}_NATIVE)
+    set(emulator -)
+  endif()
+  string(REPLACE % ${arch} tarball ${tarball_of})
+  list(APPEND MARAVOX_STATIC_TARBALLS ${arch} ${MARAVOX_PACKAGES_DIR}/${tarball} ${emulator}
+       ${CMAKE_BINARY_DIR}/${name}/maravox)
+  if(MARAVOX_${upper})  # else no package, and its tests fail
+    list(APPEND static_programs ${arch} ${CMAKE_BINARY_DIR}/${name}/maravox_static ${name}_program)
+  endif()
 endforeach()
 
 while(static_programs)
@@ -68,14 +72,10 @@ while(static_programs)
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/linux/README.static.md
             ${stage}/${name}/README.md
     COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_COMMAND} -DOUTPUT=${tarball} -DFOLDER=${stage}
-            -DNAME=${name} -P ${PROJECT_SOURCE_DIR}/cmake/tarball.cmake
+            -DNAME=${name} -P ${PROJECT_SOURCE_DIR}/cmake/scripts/tarball.cmake
     BYPRODUCTS ${tarball}
     COMMENT "Writing ${tarball}" VERBATIM)
   add_dependencies(static_${arch}_package ${target})
   add_dependencies(packages static_${arch}_package)
   list(APPEND MARAVOX_PACKAGE_FILES ${name}.tar.gz)
 endwhile()
-foreach(arch x86_64 ${MARAVOX_STATIC_ARCHES})
-  string(TOUPPER ${arch} upper)
-  set(MARAVOX_STATIC_${upper} ${MARAVOX_PACKAGES_DIR}/maravox-${PROJECT_VERSION}-${arch}-linux.tar.gz)
-endforeach()

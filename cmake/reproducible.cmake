@@ -39,6 +39,6 @@ add_compile_options(${MARAVOX_PREFIX_MAP})
 
 # Installed directories get the same permissions under any umask: these, and because CMake's
 # mkdir still applies the umask to them, the install makes its folders first
-# (cmake/install-folders.cmake).
+# (cmake/scripts/install-folders.cmake).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

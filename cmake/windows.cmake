@@ -1,6 +1,7 @@
 # Native Windows console programs, cross-compiled with mingw-w64 from the same sources as the
 # Linux program, on the Win32 back end: kernel32 alone, no C or C++ runtime. Built only where
 # mingw-w64 is found (MARAVOX_WINDOWS); where it is not, a test says so and fails.
+include(${CMAKE_CURRENT_LIST_DIR}/freestanding.cmake)
 
 find_program(MARAVOX_WINDOWS_CXX NAMES x86_64-w64-mingw32-g++)
 find_program(MARAVOX_WINDOWS_OBJDUMP NAMES x86_64-w64-mingw32-objdump)
@@ -31,31 +32,12 @@ set(MARAVOX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 # build TARGET.
 function(maravox_windows_program target output)
   cmake_parse_arguments(arg "" "" "SOURCES;INCLUDES" ${ARGN})
-  set(includes -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/src/runtime
-      -I${MARAVOX_WINDOWS_DIR})
-  foreach(dir ${arg_INCLUDES})
-    list(APPEND includes -I${dir})
-  endforeach()
-  set(objects)
-  set(objects_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}-objects)
-  foreach(source ${MARAVOX_WINDOWS_DIR}/start.S ${arg_SOURCES})
-    get_filename_component(name ${source} NAME)
-    set(object ${objects_dir}/${name}.o)
-    if(source MATCHES "\\.S$")
-      set(flags)
-    else()
-      set(flags ${MARAVOX_WINDOWS_FLAGS} ${includes})
-    endif()
-    add_custom_command(OUTPUT ${object}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${objects_dir}
-      COMMAND ${MARAVOX_WINDOWS_CXX} ${flags} -MD -MF ${object}.d -c ${source} -o ${object}
-      DEPENDS ${source} DEPFILE ${object}.d
-      COMMENT "Compiling ${name} for Windows" VERBATIM)
-    list(APPEND objects ${object})
-  endforeach()
+  maravox_freestanding_objects(objects ${target} DIR ${MARAVOX_WINDOWS_DIR}
+    COMPILER ${MARAVOX_WINDOWS_CXX} PLATFORM Windows FLAGS ${MARAVOX_WINDOWS_FLAGS}
+    SOURCES ${arg_SOURCES} INCLUDES ${arg_INCLUDES})
   # Linked under a name of its own and then copied: CMake takes a dependency on "NAME.exe"
   # for one on the target NAME, which would hide the program behind the Linux build's.
-  set(image ${objects_dir}/${target}.image)
+  set(image ${CMAKE_CURRENT_BINARY_DIR}/${target}-objects/${target}.image)
   add_custom_command(OUTPUT ${image} BYPRODUCTS ${output}
     # No link time stamp in the image header: the same objects link to the same bytes.
     COMMAND ${MARAVOX_WINDOWS_CXX} -nostdlib -s -Wl,--entry=start -Wl,--subsystem,console
@@ -69,9 +51,8 @@ endfunction()
 # The Windows back end, as the program and the test aid link it.
 set(MARAVOX_WINDOWS_OS ${MARAVOX_WINDOWS_DIR}/os_windows.cpp
     ${PROJECT_SOURCE_DIR}/src/runtime/x86/memory.cpp)
-set(MARAVOX_WINDOWS_RUNTIME ${PROJECT_SOURCE_DIR}/src/runtime/console.cpp
-    ${PROJECT_SOURCE_DIR}/src/runtime/text_file.cpp ${PROJECT_SOURCE_DIR}/src/runtime/scan/x86_64.cpp
-    ${MARAVOX_WINDOWS_OS})
+set(MARAVOX_WINDOWS_RUNTIME ${MARAVOX_RUNTIME_SHARED}
+    ${PROJECT_SOURCE_DIR}/src/runtime/scan/x86_64.cpp ${MARAVOX_WINDOWS_OS})
 
 maravox_windows_program(windows ${CMAKE_BINARY_DIR}/maravox.exe
   SOURCES ${PROJECT_SOURCE_DIR}/src/maravox.cpp ${MARAVOX_WINDOWS_RUNTIME}

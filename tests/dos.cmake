@@ -9,13 +9,10 @@ find_program(DOSBOX_PROGRAM dosbox)
 if(NOT DOSBOX_PROGRAM)
   set(DOSBOX_PROGRAM dosbox)
 endif()
-add_executable(dos_test dos_test.cpp)
-target_include_directories(dos_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(dos_test PRIVATE program_runner maravox_test_main)
-target_compile_definitions(dos_test PRIVATE
-  MARAVOX_DOS_PROGRAM="${CMAKE_BINARY_DIR}/MARAVOX.COM"
-  DOS_RUNNER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/RUNNER.COM"
-  DOSBOX_PROGRAM="${DOSBOX_PROGRAM}"
-  DOSBOX_CONFIG="${CMAKE_CURRENT_SOURCE_DIR}/dos/dosbox.conf")
-add_dependencies(dos_test dos dos_runner)
-maravox_discover_tests(dos_test PROPERTIES TIMEOUT 60)
+maravox_test(dos_test dos_test.cpp LINK program_runner
+             DEFINE MARAVOX_DOS_PROGRAM="${CMAKE_BINARY_DIR}/MARAVOX.COM"
+                    DOS_RUNNER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/RUNNER.COM"
+                    DOSBOX_PROGRAM="${DOSBOX_PROGRAM}"
+                    DOSBOX_CONFIG="${CMAKE_CURRENT_SOURCE_DIR}/dos/dosbox.conf"
+             DEPENDS dos dos_runner
+             DISCOVER PROPERTIES TIMEOUT 60)

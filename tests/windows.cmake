@@ -18,16 +18,13 @@ for folder in \"\${TMPDIR:-/tmp}\"/wine-*/$server; do \
 [ -d \"$folder\" ] || continue; rm -rf \"$folder\"; rmdir \"\${folder%/*}\" 2>/dev/null; done; true"
   ${MARAVOX_WINESERVER})
 set_tests_properties(windows.wine_server_stopped PROPERTIES FIXTURES_CLEANUP wine_prefix)
-add_executable(windows_test windows_test.cpp)
-target_include_directories(windows_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
-# The table of scan forms, for the form the choice should take.
-target_link_libraries(windows_test PRIVATE program_runner maravox_runtime maravox_test_main)
-target_compile_definitions(windows_test PRIVATE
-  MARAVOX_WINDOWS_PROGRAM="${CMAKE_BINARY_DIR}/maravox.exe"
-  WINDOWS_HOLDER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/holder.exe"
-  WINDOWS_SCAN_CHOICE_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/scan_choice.exe"
-  WINE_PROGRAM="${MARAVOX_WINE}" WINE_PREFIX="${MARAVOX_WINE_PREFIX}"
-  STRACE_PROGRAM="${STRACE_PROGRAM}" OBJDUMP_PROGRAM="${MARAVOX_WINDOWS_OBJDUMP}")
-add_dependencies(windows_test windows windows_holder windows_scan_choice)
 # A run under Wine counts as hung after 60 s (see windows_test.cpp); a test stops at the first.
-maravox_discover_tests(windows_test PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)
+# The table of scan forms, for the form the choice should take.
+maravox_test(windows_test windows_test.cpp LINK program_runner maravox_runtime
+             DEFINE MARAVOX_WINDOWS_PROGRAM="${CMAKE_BINARY_DIR}/maravox.exe"
+                    WINDOWS_HOLDER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/holder.exe"
+                    WINDOWS_SCAN_CHOICE_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/scan_choice.exe"
+                    WINE_PROGRAM="${MARAVOX_WINE}" WINE_PREFIX="${MARAVOX_WINE_PREFIX}"
+                    STRACE_PROGRAM="${STRACE_PROGRAM}" OBJDUMP_PROGRAM="${MARAVOX_WINDOWS_OBJDUMP}"
+             DEPENDS windows windows_holder windows_scan_choice
+             DISCOVER PROPERTIES FIXTURES_REQUIRED wine_prefix TIMEOUT 300)

@@ -168,12 +168,11 @@ TEST(DistributionBuild, TakesCxxCxxflagsAndLdflagsFromTheEnvironment) {
   EXPECT_EQ(compile.find("_FORTIFY_SOURCE=2"), std::string::npos) << compile;
   EXPECT_EQ(link.rfind("/usr/bin/g++ ", 0), 0u) << link;
   EXPECT_NE(link.find("-Wl,-z,noexecstack"), std::string::npos) << link;
-  // The build type reaches the nested build of the arm64 static program.
-  const shell::Result nested =
-      shell::run("cd '" + copy.source() + "' && " + own_make +
-                 "cmake --build build --target static_aarch64_program 2>&1");
+  // The build type reaches the nested build of the arm64 programs.
+  const shell::Result nested = shell::run("cd '" + copy.source() + "' && " + own_make +
+                                          "cmake --build build --target arm64_program 2>&1");
   ASSERT_EQ(nested.status, 0) << nested.out;
-  EXPECT_NE(program::read_file(copy.source() + "/build/static-aarch64/CMakeCache.txt")
+  EXPECT_NE(program::read_file(copy.source() + "/build/arm64/CMakeCache.txt")
                 .find("CMAKE_BUILD_TYPE:STRING=RelWithDebInfo\n"),
             std::string::npos);
   // Built by g++ too, the program needs the C library alone.
@@ -205,11 +204,13 @@ TEST(InstallDeps, PutsTheNpmPackagesInPlaceOnlyWhereTheLockFileIsNewer) {
                                              "' && mkdir -p node_modules && : > "
                                              "node_modules/.package-lock.json\n");
   ASSERT_EQ(chmod(npm.c_str(), 0755), 0);
-  // The lock file as a checkout has it, older than what npm writes.
-  ASSERT_EQ(shell::run("mkdir '" + tree.path() +
-                       "/scripts' && cd " MARAVOX_SOURCE_DIR
+  // The lock file as a checkout has it, older than what npm writes; the scripts with the table
+  // of processors that install-deps reads.
+  ASSERT_EQ(shell::run("mkdir '" + tree.path() + "/scripts' '" + tree.path() +
+                       "/cmake' && cd " MARAVOX_SOURCE_DIR
                        " && cp -p scripts/install-deps scripts/npm-packages '" +
-                       tree.path() + "/scripts' && cp -p package-lock.json '" + tree.path() + "'")
+                       tree.path() + "/scripts' && cp -p cmake/processors.txt '" + tree.path() +
+                       "/cmake' && cp -p package-lock.json '" + tree.path() + "'")
                 .status,
             0);
   const std::string install =

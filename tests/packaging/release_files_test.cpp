@@ -5,6 +5,7 @@
 
 #include "program_runner.h"
 #include "shell.h"
+#include "static_tarballs.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,8 @@ TEST(Checksums, Sha256sumChecksEveryPackage) {
   for (const auto &entry : std::filesystem::directory_iterator(packages))
     if (entry.path().filename() != "SHA256SUMS") written.insert(entry.path().filename());
   EXPECT_EQ(listed, written);
-  // .deb, .rpm, the DOS, Windows and web zips, four static tarballs, the sources
-  EXPECT_EQ(written.size(), 10u);
+  // .deb, .rpm, the DOS, Windows and web zips, the sources and the static tarballs
+  EXPECT_EQ(written.size(), 6u + static_tarballs().size());
 }
 
 struct Sample {
@@ -52,8 +53,12 @@ std::string static_extract(const std::string &arch, const std::string &tarball,
   return "tar -xzOf '" + tarball + "' " + static_member(arch, file);
 }
 
-Sample static_sample(const std::string &arch, const std::string &tarball) {
-  return Sample{"static_" + arch, static_extract(arch, tarball, "patchlib.dat")};
+// The packages' samples: PACKAGES and each static tarball's.
+std::vector<Sample> samples(std::vector<Sample> packages) {
+  for (const StaticTarball &tarball : static_tarballs())
+    packages.push_back(Sample{"static_" + tarball.arch,
+                              static_extract(tarball.arch, tarball.path, "patchlib.dat")});
+  return packages;
 }
 
 TEST_P(SampleLibrary, IsTheExamplesLibraryByteForByte) {
@@ -64,7 +69,7 @@ TEST_P(SampleLibrary, IsTheExamplesLibraryByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, SampleLibrary,
-    testing::Values(
+    testing::ValuesIn(samples({
         Sample{"deb", "dpkg-deb --fsys-tarfile '" MARAVOX_DEB
                       "' | tar -xO ./usr/share/doc/maravox/examples/patchlib.dat"},
         Sample{"rpm",
@@ -75,9 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                "unzip -p '" MARAVOX_WIN64_ZIP "' maravox-" MARAVOX_VERSION "-win64/patchlib.dat"},
         Sample{"web",
                "unzip -p '" MARAVOX_WEB_ZIP "' maravox-" MARAVOX_VERSION "-web/PATCHLIB.DAT"},
-        static_sample("x86_64", MARAVOX_STATIC_X86_64),
-        static_sample("aarch64", MARAVOX_STATIC_AARCH64),
-        static_sample("i686", MARAVOX_STATIC_I686), static_sample("armhf", MARAVOX_STATIC_ARMHF)),
+    })),
     [](const testing::TestParamInfo<Sample> &sample) { return sample.param.package; });
 
 // The web zip holds the page's folder as `make web` wrote it, and nothing else: the page, its
@@ -135,29 +138,30 @@ TEST_P(PackagedReadme, LinksOnlyToWhatThePackageHoldsAndNeedsNoSourceTree) {
   }
 }
 
-Readme static_readme(const std::string &arch, const std::string &tarball) {
-  return Readme{"static_" + arch, "tar -tzf '" + tarball + "'", static_member(arch, "README.md"),
-                static_extract(arch, tarball, "README.md")};
+// The packages' READMEs: PACKAGES and each static tarball's.
+std::vector<Readme> readmes(std::vector<Readme> packages) {
+  for (const StaticTarball &tarball : static_tarballs())
+    packages.push_back(Readme{"static_" + tarball.arch, "tar -tzf '" + tarball.path + "'",
+                              static_member(tarball.arch, "README.md"),
+                              static_extract(tarball.arch, tarball.path, "README.md")});
+  return packages;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, PackagedReadme,
-    testing::Values(Readme{"deb", "dpkg-deb -c '" MARAVOX_DEB "' | awk '{print $6}'",
-                           "usr/share/doc/maravox/README.md",
-                           "dpkg-deb --fsys-tarfile '" MARAVOX_DEB
-                           "' | tar -xO ./usr/share/doc/maravox/README.md"},
-                    Readme{"rpm", "rpm -qlp '" MARAVOX_RPM "' | sed 's|^/||'",
-                           "usr/share/doc/maravox/README.md",
-                           "rpm2cpio '" MARAVOX_RPM
-                           "' | cpio --quiet -i --to-stdout ./usr/share/doc/maravox/README.md"},
-                    static_readme("x86_64", MARAVOX_STATIC_X86_64),
-                    static_readme("aarch64", MARAVOX_STATIC_AARCH64),
-                    static_readme("i686", MARAVOX_STATIC_I686),
-                    static_readme("armhf", MARAVOX_STATIC_ARMHF)),
+    testing::ValuesIn(
+        readmes({Readme{"deb", "dpkg-deb -c '" MARAVOX_DEB "' | awk '{print $6}'",
+                        "usr/share/doc/maravox/README.md",
+                        "dpkg-deb --fsys-tarfile '" MARAVOX_DEB
+                        "' | tar -xO ./usr/share/doc/maravox/README.md"},
+                 Readme{"rpm", "rpm -qlp '" MARAVOX_RPM "' | sed 's|^/||'",
+                        "usr/share/doc/maravox/README.md",
+                        "rpm2cpio '" MARAVOX_RPM
+                        "' | cpio --quiet -i --to-stdout ./usr/share/doc/maravox/README.md"}})),
     [](const testing::TestParamInfo<Readme> &readme) { return readme.param.package; });
 
 struct Archive {
-  const char *name;
+  std::string name;
   std::string path;
   bool modes;     // false for the DOS package, whose members carry FAT attributes in place of modes
   int time_step;  // a zip's times count in steps of two seconds
@@ -180,17 +184,19 @@ TEST_P(ArchiveMembers, HaveTheCommitsTimeAndTheModesOfAUmaskOf022) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Packages, ArchiveMembers,
-                         testing::Values(Archive{"dos", MARAVOX_DOS_ZIP, false, 2},
-                                         Archive{"win64", MARAVOX_WIN64_ZIP, true, 2},
-                                         Archive{"web", MARAVOX_WEB_ZIP, true, 2},
-                                         Archive{"static_x86_64", MARAVOX_STATIC_X86_64, true, 1},
-                                         Archive{"static_aarch64", MARAVOX_STATIC_AARCH64, true, 1},
-                                         Archive{"static_i686", MARAVOX_STATIC_I686, true, 1},
-                                         Archive{"static_armhf", MARAVOX_STATIC_ARMHF, true, 1},
-                                         Archive{"sources", MARAVOX_SOURCE_TARBALL, true, 1}),
-                         [](const testing::TestParamInfo<Archive> &instance) {
-                           return instance.param.name;
-                         });
+// The archives: PACKAGES and each static tarball.
+std::vector<Archive> archives(std::vector<Archive> packages) {
+  for (const StaticTarball &tarball : static_tarballs())
+    packages.push_back(Archive{"static_" + tarball.arch, tarball.path, true, 1});
+  return packages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, ArchiveMembers,
+    testing::ValuesIn(archives({Archive{"dos", MARAVOX_DOS_ZIP, false, 2},
+                                Archive{"win64", MARAVOX_WIN64_ZIP, true, 2},
+                                Archive{"web", MARAVOX_WEB_ZIP, true, 2},
+                                Archive{"sources", MARAVOX_SOURCE_TARBALL, true, 1}})),
+    [](const testing::TestParamInfo<Archive> &instance) { return instance.param.name; });
 
 }  // namespace

@@ -1,14 +1,15 @@
 // The static Linux programs, maravox-<version>-<arch>-linux.tar.gz: what each tarball holds
 // (the sample library checked with the other packages' in release_files_test), a stripped
 // binary with no interpreter and no libraries that keeps its hardening, its README's first
-// run as written, and the program run on every library of the end-to-end table with an
-// empty environment: the x86-64 and i686
-// ones on this machine, the arm64 and armhf ones under qemu-user with none of their
-// processor's libraries at all.
+// run as written, and the program run on every library of the end-to-end table with an empty
+// environment: on this machine where it runs them (x86-64, i686), else under qemu-user with
+// none of their processor's libraries at all. The tarballs are cmake/processors.txt's
+// (static_tarballs.h).
 
 #include "libraries.h"
 #include "program_runner.h"
 #include "shell.h"
+#include "static_tarballs.h"
 
 #include <gtest/gtest.h>
 
@@ -21,23 +22,22 @@ namespace {
 
 using program::Folder;
 
-struct StaticPackage {
-  std::string arch;
-  std::string tarball;
-  std::string machine;              // as `file` names it
-  std::vector<std::string> runner;  // what runs the binary, before its path
-  bool pie;  // static-pie; else static at a fixed address, where the C library has no start
-             // file for static-pie (armhf)
-};
+// The processors whose C library has no start file for static-pie (rcrt1.o): their program is
+// static at a fixed address.
+const std::set<std::string> fixed_address = {"armhf"};
 
-void PrintTo(const StaticPackage &package, std::ostream *out) { *out << package.arch; }
+// The machine that `file` names for PROGRAM: "ARM aarch64, ", "x86-64, ", "ARM, EABI5 ".
+std::string machine(const std::string &program) {
+  const std::string type = shell::run("file -b '" + program + "'").out;
+  const std::size_t start = type.find(", ") + 2, end = type.find("version ");
+  return end == std::string::npos ? type : type.substr(start, end - start);
+}
 
-class StaticPackageTest : public testing::TestWithParam<StaticPackage> {
+class StaticPackageTest : public testing::TestWithParam<StaticTarball> {
 protected:
   void SetUp() override {
-    ASSERT_EQ(shell::run("tar -xzf '" + GetParam().tarball + "' -C '" + root.path() + "'").status,
-              0)
-        << "cannot unpack " << GetParam().tarball;
+    ASSERT_EQ(shell::run("tar -xzf '" + GetParam().path + "' -C '" + root.path() + "'").status, 0)
+        << "cannot unpack " << GetParam().path;
   }
   std::string folder() const {
     return root.path() + "/maravox-" MARAVOX_VERSION "-" + GetParam().arch + "-linux";
@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_P(StaticPackageTest, HoldsTheProgramItsManualReadmeLicenceAndTheSampleLibrary) {
-  const shell::Result listing = shell::run("tar -tzf '" + GetParam().tarball + "'");
+  const shell::Result listing = shell::run("tar -tzf '" + GetParam().path + "'");
   ASSERT_EQ(listing.status, 0);
   const std::string top = "maravox-" MARAVOX_VERSION "-" + GetParam().arch + "-linux/";
   EXPECT_EQ(shell::lines(listing.out),
@@ -58,15 +58,17 @@ TEST_P(StaticPackageTest, HoldsTheProgramItsManualReadmeLicenceAndTheSampleLibra
 }
 
 TEST_P(StaticPackageTest, IsStrippedStaticPieWithReadOnlyRelocationsBoundAtStart) {
+  const bool pie = fixed_address.count(GetParam().arch) == 0;
   const std::string type = shell::run("file -b '" + binary() + "'").out;
-  EXPECT_NE(type.find(GetParam().pie ? "static-pie linked" : "statically linked"),
-            std::string::npos)
-      << type;
+  EXPECT_NE(type.find(pie ? "static-pie linked" : "statically linked"), std::string::npos) << type;
   EXPECT_NE(type.find(", stripped"), std::string::npos) << type;
-  EXPECT_NE(type.find(GetParam().machine), std::string::npos) << type;
+  // For the processor of its name: the machine of the processor's program in this build.
+  const std::string built = machine(GetParam().built);
+  EXPECT_NE(built, "") << GetParam().built;
+  EXPECT_EQ(machine(binary()), built) << type;
   const shell::Result dynamic = shell::run("readelf -d '" + binary() + "'");
   ASSERT_EQ(dynamic.status, 0);
-  if (GetParam().pie) {
+  if (pie) {
     EXPECT_EQ(dynamic.out.find("(NEEDED)"), std::string::npos) << dynamic.out;
     EXPECT_NE(dynamic.out.find("BIND_NOW"), std::string::npos) << dynamic.out;
     EXPECT_NE(dynamic.out.find("Flags: NOW PIE"), std::string::npos) << dynamic.out;
@@ -83,8 +85,9 @@ TEST_P(StaticPackageTest, RunsOnEveryLibraryWithAnEmptyEnvironment) {
   for (const fixtures::Library &library : fixtures::libraries()) {
     Folder run_in;  // nothing in it but the library
     run_in.put("patchlib.dat", library.bytes);
+    // No -L for qemu: the program finds none of its processor's libraries, and needs none.
     std::vector<std::string> arguments = {"-i"};
-    arguments.insert(arguments.end(), GetParam().runner.begin(), GetParam().runner.end());
+    if (!GetParam().emulator.empty()) arguments.push_back(GetParam().emulator);
     arguments.push_back(binary());
     const program::Outcome run =
         program::run("/usr/bin/env", run_in, program::Output::file, arguments);
@@ -95,11 +98,11 @@ TEST_P(StaticPackageTest, RunsOnEveryLibraryWithAnEmptyEnvironment) {
 }
 
 // The README's first run works as written in the folder where the tarball was unpacked, and
-// runs the program through on the sample beside it. The arm64 and armhf programs run under
-// qemu-user there, as this machine runs no program of their processors by itself.
+// runs the program through on the sample beside it. A program of another processor runs under
+// qemu-user there, as this machine runs none of them by itself.
 TEST_P(StaticPackageTest, ItsReadmesFirstRunWorksAsWritten) {
-  std::string readme = program::read_file(folder() + "/README.md"), runner;
-  for (const std::string &word : GetParam().runner) runner += " " + word;
+  std::string readme = program::read_file(folder() + "/README.md");
+  const std::string runner = GetParam().emulator.empty() ? "" : " " + GetParam().emulator;
   for (std::size_t at = 0; (at = readme.find(" ./", at)) != std::string::npos; at += 3)
     readme.insert(at, runner), at += runner.size();
   const shell::Result run = shell::first_run(readme, root.path());
@@ -109,14 +112,9 @@ TEST_P(StaticPackageTest, ItsReadmesFirstRunWorksAsWritten) {
   EXPECT_EQ(run.out, program::run(MARAVOX_BUILD_DIR "/maravox", sample).out);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Linux, StaticPackageTest,
-    testing::Values(StaticPackage{"x86_64", MARAVOX_STATIC_X86_64, "x86-64", {}, true},
-                    StaticPackage{"i686", MARAVOX_STATIC_I686, "Intel 80386", {}, true},
-                    // No -L: the program finds no arm64 or armhf libraries, and needs none.
-                    StaticPackage{
-                        "aarch64", MARAVOX_STATIC_AARCH64, "ARM aarch64", {QEMU_AARCH64}, true},
-                    StaticPackage{"armhf", MARAVOX_STATIC_ARMHF, "ARM, EABI5", {QEMU_ARM}, false}),
-    [](const testing::TestParamInfo<StaticPackage> &package) { return package.param.arch; });
+INSTANTIATE_TEST_SUITE_P(Linux, StaticPackageTest, testing::ValuesIn(static_tarballs()),
+                         [](const testing::TestParamInfo<StaticTarball> &tarball) {
+                           return tarball.param.arch;
+                         });
 
 }  // namespace

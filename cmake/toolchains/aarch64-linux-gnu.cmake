@@ -1,5 +1,4 @@
 # Cross-builds the Linux program for arm64 with Debian's toolchain (g++-aarch64-linux-gnu)
 # and its cross libc (libc6-dev-arm64-cross).
 set(cross_processor aarch64)
-set(cross_qemu qemu-aarch64-static)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -1,0 +1,27 @@
+# Reads the table of processors, cmake/processors.txt, into MARAVOX_PROCESSORS (the names, in
+# the table's order) and, for each NAME, MARAVOX_<NAME>_TRIPLE, _DEBIAN, _QEMU, _STATIC,
+# _NATIVE and _EXCLUDED, with "-" read as empty. Included by the build and by the toolchain
+# files alike.
+function(maravox_read_processor_table)
+  set(table ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/processors.txt)
+  file(STRINGS ${table} rows REGEX "^[^# \t]")
+  set(columns TRIPLE DEBIAN QEMU STATIC NATIVE EXCLUDED)
+  set(names)
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "[ \t]+" ";" fields "${row}")
+    list(LENGTH fields count)
+    if(NOT count EQUAL 7)
+      message(FATAL_ERROR "${table}: a row has 7 columns, not ${count}: ${row}")
+    endif()
+    list(POP_FRONT fields name)
+    list(APPEND names ${name})
+    foreach(column field IN ZIP_LISTS columns fields)
+      if(field STREQUAL "-")
+        set(field "")
+      endif()
+      string(REPLACE "," ";" field "${field}")
+      set(MARAVOX_${name}_${column} "${field}" PARENT_SCOPE)
+    endforeach()
+  endforeach()
+  set(MARAVOX_PROCESSORS ${names} PARENT_SCOPE)
+endfunction()
