@@ -446,9 +446,10 @@ TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
        240 * mib,
        7,
        126},
-      // A cheap trial at 120 MiB, two views, the second dear; trials at 146, 180 and 246 MiB.
+      // A cheap trial at 120 MiB, two views, the second dear; trials at 146, 180 and 246 MiB,
+      // the last cheap, and two views. Looks from 4, 126, 154 and 252 MiB.
       {"in small and large pages by turns, 64 MiB each", 256 * mib,
-       repeated({{64 * mib, 4 * kib}, {64 * mib, 2 * mib}}, 2), 11, 32 * mib, 3, 0},
+       repeated({{64 * mib, 4 * kib}, {64 * mib, 2 * mib}}, 2), 11, 32 * mib, 3, 32},
   };
   const bool told = cache_told();
   for (const Case &c : cases) {
