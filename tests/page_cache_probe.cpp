@@ -124,12 +124,16 @@ bool cache_told() {
   return told;
 }
 
-void judged_within(int tries, const std::string &name, const std::function<bool()> &attempt) {
+void judged_within(int tries, const std::string &name,
+                   const std::function<std::string()> &attempt) {
+  std::string found;
   for (int turn = 1; turn <= tries; ++turn) {
-    if (attempt()) {
+    found = attempt();
+    if (found.empty()) {
       if (turn > 1) std::printf("%s: judged at try %d\n", name.c_str(), turn);
       return;
     }
   }
-  ADD_FAILURE() << name << ": its state could not be made in " << tries << " tries";
+  ADD_FAILURE() << name << ": its state could not be made in " << tries << " tries; the last found "
+                << found;
 }

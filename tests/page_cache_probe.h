@@ -63,6 +63,7 @@ void read_in_by_a_mapping_asking_for_large_pages(const std::string &path);
 bool cache_told();
 
 // A case whose state the machine's load may spoil, made and judged up to `tries` times:
-// `attempt` makes the state afresh and, where it held, judges the case and returns true. A case
-// that could never be judged fails; one that took more than a try says how many.
-void judged_within(int tries, const std::string &name, const std::function<bool()> &attempt);
+// `attempt` makes the state afresh and, where it held, judges the case and returns nothing;
+// else it returns the state it found. A case that could never be judged fails, with the state
+// of its last try; one that took more than a try says how many.
+void judged_within(int tries, const std::string &name, const std::function<std::string()> &attempt);

@@ -126,7 +126,7 @@ std::vector<std::size_t> views_of(const std::string &path, const std::string &by
 TEST(PosixViews, LendsViewsOfLargeRegularFilesAlone) {
   const std::string large = dos_text(8 * mib + 100), small = dos_text(32 * 1024);
   const std::vector<std::size_t> none;
-  judged_within(tries, "a large file", [&] {
+  judged_within(tries, "a large file", [&]() -> std::string {
     const Library library(large);
     // Each view tells whether views pay: one that mapped cheaply is followed by the next, one
     // that faulted each 64 KiB by reads.
@@ -137,9 +137,10 @@ TEST(PosixViews, LendsViewsOfLargeRegularFilesAlone) {
     std::vector<std::size_t> views;
     const bool alike =
         held_alike_through(library.path(), map, [&] { views = views_of(library.path(), large); });
-    if (!alike || map.find('m') != std::string::npos) return false;
+    if (!alike) return "held as " + map + " before the views, otherwise after";
+    if (map.find('m') != std::string::npos) return "held as " + map;
     EXPECT_EQ(views, lent) << "held as " << map;
-    return true;
+    return std::string();
   });
   {
     const Library library(small);
@@ -240,7 +241,7 @@ TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
       {"held not at all", 0, text.size(), 0, 0},
   };
   for (const Case &asked : cases) {
-    judged_within(tries, asked.name, [&] {
+    judged_within(tries, asked.name, [&]() -> std::string {
       const Library library(text);
       // Where the page cache drops nothing (tmpfs), every case is the first.
       const bool dropped = asked.dropped_from == asked.dropped_to ||
@@ -250,7 +251,8 @@ TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
         std::printf("%s: the page cache here drops nothing; judged as %s\n", asked.name, c.name);
       // Under other programs' load, the kernel may let more of the file go.
       const std::size_t held = pages_held(library.path());
-      if (held != pages - (c.dropped_to - c.dropped_from) / page) return false;
+      if (held != pages - (c.dropped_to - c.dropped_from) / page)
+        return std::to_string(held) + " pages held of " + std::to_string(pages);
       // The lending's own code costs memory the first time it runs (under an emulator, its
       // translation), so the second lending is the one measured.
       long mapped_in = 0, reads[2] = {};
@@ -274,13 +276,13 @@ TEST(PosixViews, LooksAheadOfAViewOnlyByReadsOfWhatTheCacheHolds) {
             << c.name << ": mappings once it is closed";
         EXPECT_LE(reserved_bytes(), reserved) << c.name << ": address space reserved once closed";
       }
-      if (pages_held(library.path()) != held) return false;
+      if (pages_held(library.path()) != held) return "pages of it dropped meanwhile";
       EXPECT_EQ(reads[0], c.first_reads) << c.name << ": reads by lending the first view";
       EXPECT_EQ(reads[1], c.second_reads) << c.name << ": reads by lending the second view";
       // Far less than a view (4 MiB) or a large page (2 MiB): under qemu-user, its own keeping
       // of the mapping takes 240-270 KiB.
       EXPECT_LT(mapped_in, 512) << c.name << ": KiB mapped in by lending a view";
-      return true;
+      return std::string();
     });
   }
 }
@@ -311,7 +313,7 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
       {"read in by the program", text.size(), true, large, 128, 128},
   };
   for (const Case &c : cases) {
-    judged_within(tries, c.name, [&] {
+    judged_within(tries, c.name, [&]() -> std::string {
       const Library library(text, {{c.small_writes_to, 4096}});
       // Where the page cache drops nothing (tmpfs), the file stays as it was written.
       const bool read_in = c.read_in && library.drop(0);
@@ -330,7 +332,8 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
       EXPECT_LE(taken.viewed_dear, taken.read / 4 + 4 * mib) << c.name << ", held as " << map;
       // Judged where it is held as it was written, or as small as can be (so under an
       // emulator), and stayed so.
-      if (!stayed || (map != c.held_as && map != small)) return false;
+      if (!stayed) return "held as " + map + " before, otherwise after";
+      if (map != c.held_as && map != small) return "held as " + map;
       const Case &as = map == c.held_as ? c : cases[0];
       EXPECT_GE(taken.viewed, as.fewest_viewed * mib) << c.name << ", held as " << map;
       EXPECT_LE(taken.viewed, as.most_viewed * mib) << c.name << ", held as " << map;
@@ -351,7 +354,7 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
       EXPECT_FALSE(read_in && by_program != large && by_mapping == large)
           << "read in by the program, held as " << by_program
           << "; by a mapping asking for them, large";
-      return true;
+      return std::string();
     });
   }
 }
@@ -453,7 +456,7 @@ TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
   };
   const bool told = cache_told();
   for (const Case &c : cases) {
-    judged_within(tries, c.name, [&] {
+    judged_within(tries, c.name, [&]() -> std::string {
       const Library library(c.size, c.layout);
       // One look, judged and compared with the one after: the kernel may gather a file's
       // small pages into large ones meanwhile (khugepaged, for a mapping that asks for them).
@@ -477,8 +480,10 @@ TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
       EXPECT_EQ(taken.hole_lookups, 0) << got;
       const bool as_written = held_as_written(faults, faults_as_written(c.layout, c.size));
       // A file written afresh is held whole, unless the kernel let some of it go meanwhile.
-      if (!stayed || (!as_written && !held_small(faults)) || (told && taken.cache_answers_short))
-        return false;
+      if (!stayed) return got + " before, otherwise after";
+      if (!as_written && !held_small(faults)) return got;
+      if (told && taken.cache_answers_short != 0)
+        return got + "; " + std::to_string(taken.cache_answers_short) + " answers found less held";
       const Shared small = shared_if_held_small(c.size);
       EXPECT_EQ(taken.views, as_written ? c.views : small.views) << got;
       EXPECT_EQ(taken.viewed, as_written ? c.viewed : small.viewed) << got;
@@ -486,7 +491,7 @@ TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
       if (!told) {
         EXPECT_EQ(looks_ahead, as_written ? c.looks_ahead : 14) << got;
       }
-      return true;
+      return std::string();
     });
   }
 }
