@@ -209,7 +209,8 @@ TEST(PosixViews, ReadsTheHolesOfASparseFileAndViewsItsData) {
     EXPECT_EQ(taken.views, c.views) << c.name;
     EXPECT_EQ(taken.viewed, c.viewed_mib * mib) << c.name;
     EXPECT_EQ(taken.hole_lookups, c.hole_lookups) << c.name;
-    EXPECT_EQ(after.st_blocks, before.st_blocks) << c.name << ": blocks of the file";
+    // Fewer where the filesystem had reserved more than it took when it wrote them (ext4).
+    EXPECT_LE(after.st_blocks, before.st_blocks) << c.name << ": blocks of the file";
   }
 }
 
