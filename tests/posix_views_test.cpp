@@ -2,7 +2,6 @@
 // instead, its look ahead, the holes of a sparse file, and a file that is cut short or grows
 // while a view of it is lent.
 
-#include "counted_calls.h"
 #include "library_file.h"
 #include "page_cache_probe.h"
 #include "process_probe.h"
@@ -372,19 +371,29 @@ std::vector<long> faults_as_written(const Layout &layout, std::size_t size) {
   return faults;
 }
 
-// Whether `faults` (as faults_each_2_mib finds them) are those of a file held as written, or
-// in small pages throughout, as under an emulator. Save the last 2 MiB, which the kernel may
-// keep in smaller pages (in pages of 64 KiB after writes of 1 MiB) and which the last view
-// holds, after which nothing is left to choose.
-bool held_as_written(const std::vector<long> &faults, const std::vector<long> &as_written) {
-  return faults.size() == as_written.size() &&
-         std::equal(faults.begin(), faults.end() - 1, as_written.begin(),
-                    [](long found, long written) {
-                      return written == 0 ? found >= 16 : found == written;
-                    });
+// Whether a file held as `faults` (as faults_each_2_mib finds them) shares out as one held as
+// `as_written` does: each 2 MiB (a trial view) and each 4 MiB from any 2 MiB on (a view)
+// cheap held either way, at up to 3 faults a 2 MiB, or dear either way. Save the last 2 MiB,
+// which the kernel may keep in smaller pages (in pages of 64 KiB after writes of 1 MiB) and
+// which the last view holds, after which nothing is left to choose.
+bool shares_alike(const std::vector<long> &faults, const std::vector<long> &as_written) {
+  if (faults.size() != as_written.size() || faults.empty()) return false;
+  const auto found = [&](std::size_t at) { return faults[at]; };
+  const auto written = [&](std::size_t at) { return as_written[at] == 0 ? 32 : as_written[at]; };
+  for (std::size_t at = 0; at + 1 < faults.size(); ++at) {
+    if ((found(at) <= 3) != (written(at) <= 3)) return false;
+    if (at + 2 < faults.size() &&
+        (found(at) + found(at + 1) <= 6) != (written(at) + written(at + 1) <= 6))
+      return false;
+  }
+  return true;
 }
+
+// Whether it is held in small pages throughout, as under an emulator: a fault each 128 KiB
+// or less, save the last 2 MiB.
 bool held_small(const std::vector<long> &faults) {
-  return held_as_written(faults, std::vector<long>(faults.size(), 0));
+  return !faults.empty() &&
+         std::all_of(faults.begin(), faults.end() - 1, [](long found) { return found >= 16; });
 }
 
 // What the views and the reads take of a file held in small pages throughout, as under an
@@ -479,7 +488,7 @@ TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
                               std::to_string(taken.cache_questions) + " questions; held as " + map;
       EXPECT_EQ(taken.viewed + taken.read, c.size) << got;
       EXPECT_EQ(taken.hole_lookups, 0) << got;
-      const bool as_written = held_as_written(faults, faults_as_written(c.layout, c.size));
+      const bool as_written = shares_alike(faults, faults_as_written(c.layout, c.size));
       // A file written afresh is held whole, unless the kernel let some of it go meanwhile.
       if (!stayed) return got + " before, otherwise after";
       if (!as_written && !held_small(faults)) return got;
