@@ -330,13 +330,15 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
       // However it is held, a view found dear is followed by a stretch of reads of 16 MiB or
       // more, and so costs at most its 4 MiB for each 16 MiB read.
       EXPECT_LE(taken.viewed_dear, taken.read / 4 + 4 * mib) << c.name << ", held as " << map;
-      // Judged where it is held as it was written, or as small as can be (so under an
-      // emulator), and stayed so.
       if (!stayed) return "held as " + map + " before, otherwise after";
-      if (map != c.held_as && map != small) return "held as " + map;
-      const Case &as = map == c.held_as ? c : cases[0];
-      EXPECT_GE(taken.viewed, as.fewest_viewed * mib) << c.name << ", held as " << map;
-      EXPECT_LE(taken.viewed, as.most_viewed * mib) << c.name << ", held as " << map;
+      // Judged where it is held as it was written, or as small as can be (so under an
+      // emulator).
+      const bool as_made = map == c.held_as || map == small;
+      if (as_made) {
+        const Case &as = map == c.held_as ? c : cases[0];
+        EXPECT_GE(taken.viewed, as.fewest_viewed * mib) << c.name << ", held as " << map;
+        EXPECT_LE(taken.viewed, as.most_viewed * mib) << c.name << ", held as " << map;
+      }
       // Read in by the program and held small: so too when a mapping that asks for large
       // pages reads it in, or the kernel had them and the program did not ask. The kernel's
       // large pages come and go with the machine's load, so the two read it in by turns, up to
@@ -354,6 +356,9 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
       EXPECT_FALSE(read_in && by_program != large && by_mapping == large)
           << "read in by the program, held as " << by_program
           << "; by a mapping asking for them, large";
+      // Read in, and held neither way, where not even a mapping asking for large pages gets
+      // them (as under an emulator, which reads some in small): judged by that alone.
+      if (!as_made && !(read_in && by_mapping != large)) return "held as " + map;
       return std::string();
     });
   }
