@@ -128,6 +128,9 @@ void judged_within(int tries, const std::string &name,
                    const std::function<std::string()> &attempt) {
   std::string found;
   for (int turn = 1; turn <= tries; ++turn) {
+    // A while between tries, longer each time: a machine short of large blocks of free memory
+    // stays so for a while, as the kernel gathers them again.
+    if (turn > 1) usleep(useconds_t(100000) << (turn - 2));
     found = attempt();
     if (found.empty()) {
       if (turn > 1) std::printf("%s: judged at try %d\n", name.c_str(), turn);
