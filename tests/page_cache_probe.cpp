@@ -126,16 +126,18 @@ bool cache_told() {
 
 void judged_within(int tries, const std::string &name,
                    const std::function<std::string()> &attempt) {
-  std::string found;
+  std::string found, spoiled;
   for (int turn = 1; turn <= tries; ++turn) {
     // A while between tries, longer each time: a machine short of large blocks of free memory
     // stays so for a while, as the kernel gathers them again.
     if (turn > 1) usleep(useconds_t(100000) << (turn - 2));
     found = attempt();
     if (found.empty()) {
-      if (turn > 1) std::printf("%s: judged at try %d\n", name.c_str(), turn);
+      if (turn > 1)
+        std::printf("%s: judged at try %d; before,%s\n", name.c_str(), turn, spoiled.c_str());
       return;
     }
+    spoiled += " " + found.substr(0, 200) + ";";
   }
   ADD_FAILURE() << name << ": its state could not be made in " << tries << " tries; the last found "
                 << found;

@@ -27,9 +27,9 @@
 
 namespace {
 
-// Tries at making a case's state before it fails: under load (load 40 to 60 on 15 CPUs) the
-// cases took up to TRIES.
-constexpr int tries = 5;
+// Tries at making a case's state before it fails. Beside `stress-ng --cpu 15` (load 20) the
+// cases took one try each, beside `--cpu 45` (load 30 to 50) up to 5.
+constexpr int tries = 8;
 
 // The characters `bytes` deliver: every byte but the carriage returns, up to a Ctrl-Z.
 std::size_t characters_in(const std::string &bytes) {
