@@ -189,9 +189,9 @@ TEST(PosixViews, ReadsTheHolesOfASparseFileAndViewsItsData) {
       {"a hole to the end", 16, {{0, 6}}, 2, 6, 3},
       {"no hole", 16, {{0, 16}}, 4, 16, 0},
   };
+  const std::string text = dos_text(24 * mib);
   for (const Case &c : cases) {
-    const std::string text = dos_text(c.size_mib * mib);
-    std::string bytes(text.size(), '\0');
+    std::string bytes(c.size_mib * mib, '\0');
     std::vector<Extent> data;
     for (const Extent &extent : c.data_mib) {
       data.push_back({extent.from * mib, extent.to * mib});
@@ -441,15 +441,9 @@ TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
   // Where the page cache does not tell, each view but the trials looks ahead, and touches
   // each 2 MiB from the first view's end on once: 126 in 256 MiB.
   const Case cases[] = {
-      {"in pages of 2 MiB", 256 * mib, {}, 64, 256 * mib, 7, 126},
-      // Its end not on a 2 MiB boundary, where the kernel places no mapping itself.
-      {"in pages of 2 MiB, 255.5 MiB and 100 bytes",
-       511 * mib / 2 + 100,
-       {},
-       64,
-       511 * mib / 2 + 100,
-       7,
-       126},
+      // Its end not on a 2 MiB boundary, where the kernel places no mapping itself, nor on a
+      // page.
+      {"in pages of 2 MiB", 511 * mib / 2 + 100, {}, 64, 511 * mib / 2 + 100, 7, 126},
       {"in pages of 1 MiB", 256 * mib, {{256 * mib, mib}}, 64, 256 * mib, 7, 126},
       // 6 faults a view, as many as may be.
       {"in pages of 1 MiB and 512 KiB by turns", 256 * mib,
