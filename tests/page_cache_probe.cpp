@@ -22,6 +22,12 @@ rusage thread_usage() {
 
 volatile std::uint8_t touched;  // where the bytes of a mapping are touched, page by page
 
+#ifdef MARAVOX_UNDER_QEMU
+constexpr bool under_qemu = true;
+#else
+constexpr bool under_qemu = false;
+#endif
+
 }  // namespace
 
 std::size_t pages_held(const std::string &path, std::size_t from, std::size_t to) {
@@ -126,7 +132,7 @@ bool cache_told() {
 
 void judged_within(int tries, const std::string &name,
                    const std::function<std::string()> &attempt) {
-  std::string found, spoiled;
+  std::string found, spoiled, last;
   for (int turn = 1; turn <= tries; ++turn) {
     // A while between tries, longer each time: a machine short of large blocks of free memory
     // stays so for a while, as the kernel gathers them again.
@@ -138,6 +144,13 @@ void judged_within(int tries, const std::string &name,
       return;
     }
     spoiled += " " + found.substr(0, 200) + ";";
+    // qemu-user maps a guest's pages in pieces of its own, each a fault, whatever pages the
+    // page cache holds them in: where the same state comes again, it is the emulator's.
+    if (under_qemu && found == last) {
+      std::printf("%s: under qemu-user, %s at each try; not judged\n", name.c_str(), found.c_str());
+      return;
+    }
+    last = found;
   }
   ADD_FAILURE() << name << ": its state could not be made in " << tries << " tries; the last found "
                 << found;

@@ -65,6 +65,7 @@ bool cache_told();
 // A case whose state the machine's load may spoil, made and judged up to `tries` times:
 // `attempt` makes the state afresh and, where it held, judges the case and returns nothing;
 // else it returns the state it found. The tries are 0.1 s apart, twice that after each. A case
-// that could never be judged fails, with the state of its last try; one that took more than a
-// try says how many.
+// that could never be judged fails, with the state of its last try, but under qemu-user, where
+// the same state twice in a row is the emulator's; one that took more than a try says how
+// many.
 void judged_within(int tries, const std::string &name, const std::function<std::string()> &attempt);

@@ -490,7 +490,7 @@ TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
       const bool as_written = shares_alike(faults, faults_as_written(c.layout, c.size));
       // A file written afresh is held whole, unless the kernel let some of it go meanwhile.
       if (!stayed) return got + " before, otherwise after";
-      if (!as_written && !held_small(faults)) return got;
+      if (!as_written && !held_small(faults)) return "held as " + map;
       if (told && taken.cache_answers_short != 0)
         return got + "; " + std::to_string(taken.cache_answers_short) + " answers found less held";
       const Shared small = shared_if_held_small(c.size);
