@@ -1,0 +1,12 @@
+// The questions the views ask the kernel about a file, counted on their way there: the test
+// program is linked with every call of syscall() and of lseek() sent through counted_calls.cpp
+// first (-Wl,--wrap), which passes each on as given.
+#pragma once
+
+// cachestat's questions, made through syscall(), the only call made so; and those whose
+// answer found less of the file held than was asked of: a file written afresh that the kernel
+// let some of go meanwhile, under other programs' load, is asked of more often.
+extern long cache_questions, cache_answers_short;
+
+// lseek's questions of where a hole begins (SEEK_HOLE) or where data resumes (SEEK_DATA).
+extern long hole_lookups;
