@@ -31,13 +31,14 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 set(static_programs ${CMAKE_SYSTEM_PROCESSOR} $<TARGET_FILE:maravox_static> maravox_static)
-# What the tests check of each tarball (tests/packaging/static_tarballs.h), four items each: its
-# processor, its path, what runs its program here (- where this machine runs it) and the
-# processor's own program of this build, dynamically linked.
+# What the tests check of each tarball (tests/packaging/static_tarballs.h), five items each: its
+# processor, its path, what runs its program here (- where this machine runs it), the
+# processor's own program of this build, dynamically linked, and whether its program is to be
+# static-pie (the table's word; this machine's C library has the start file for it).
 set(tarball_of maravox-${PROJECT_VERSION}-%-linux.tar.gz)
 string(REPLACE % ${CMAKE_SYSTEM_PROCESSOR} tarball ${tarball_of})
 set(MARAVOX_STATIC_TARBALLS ${CMAKE_SYSTEM_PROCESSOR} ${MARAVOX_PACKAGES_DIR}/${tarball} -
-    ${CMAKE_BINARY_DIR}/maravox)
+    ${CMAKE_BINARY_DIR}/maravox yes)
 # The other processors' programs, each from its cross build (cmake/processors.cmake).
 foreach(name IN LISTS MARAVOX_PROCESSORS)
   set(arch ${MARAVOX_${name}_STATIC})
@@ -50,8 +51,12 @@ foreach(name IN LISTS MARAVOX_PROCESSORS)
     set(emulator -)
   endif()
   string(REPLACE % ${arch} tarball ${tarball_of})
+  set(pie -)
+  if(MARAVOX_${name}_PIE)
+    set(pie yes)
+  endif()
   list(APPEND MARAVOX_STATIC_TARBALLS ${arch} ${MARAVOX_PACKAGES_DIR}/${tarball} ${emulator}
-       ${CMAKE_BINARY_DIR}/${name}/maravox)
+       ${CMAKE_BINARY_DIR}/${name}/maravox ${pie})
   if(MARAVOX_${upper})  # else no package, and its tests fail
     list(APPEND static_programs ${arch} ${CMAKE_BINARY_DIR}/${name}/maravox_static ${name}_program)
   endif()

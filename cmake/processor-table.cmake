@@ -1,17 +1,17 @@
 # Reads the table of processors, cmake/processors.txt, into MARAVOX_PROCESSORS (the names, in
 # the table's order) and, for each NAME, MARAVOX_<NAME>_TRIPLE, _DEBIAN, _QEMU, _STATIC,
-# _NATIVE and _EXCLUDED, with "-" read as empty. Included by the build and by the toolchain
+# _PIE, _NATIVE and _EXCLUDED, with "-" read as empty. Included by the build and by the toolchain
 # files alike.
 function(maravox_read_processor_table)
   set(table ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/processors.txt)
   file(STRINGS ${table} rows REGEX "^[^# \t]")
-  set(columns TRIPLE DEBIAN QEMU STATIC NATIVE EXCLUDED)
+  set(columns TRIPLE DEBIAN QEMU STATIC PIE NATIVE EXCLUDED)
   set(names)
   foreach(row IN LISTS rows)
     string(REGEX REPLACE "[ \t]+" ";" fields "${row}")
     list(LENGTH fields count)
-    if(NOT count EQUAL 7)
-      message(FATAL_ERROR "${table}: a row has 7 columns, not ${count}: ${row}")
+    if(NOT count EQUAL 8)
+      message(FATAL_ERROR "${table}: a row has 8 columns, not ${count}: ${row}")
     endif()
     list(POP_FRONT fields name)
     list(APPEND names ${name})

@@ -22,10 +22,6 @@ namespace {
 
 using program::Folder;
 
-// The processors whose C library has no start file for static-pie (rcrt1.o): their program is
-// static at a fixed address.
-const std::set<std::string> fixed_address = {"armhf"};
-
 // The machine that `file` names for PROGRAM: "ARM aarch64, ", "x86-64, ", "ARM, EABI5 ".
 std::string machine(const std::string &program) {
   const std::string type = shell::run("file -b '" + program + "'").out;
@@ -58,7 +54,7 @@ TEST_P(StaticPackageTest, HoldsTheProgramItsManualReadmeLicenceAndTheSampleLibra
 }
 
 TEST_P(StaticPackageTest, IsStrippedStaticPieWithReadOnlyRelocationsBoundAtStart) {
-  const bool pie = fixed_address.count(GetParam().arch) == 0;
+  const bool pie = GetParam().pie;
   const std::string type = shell::run("file -b '" + binary() + "'").out;
   EXPECT_NE(type.find(pie ? "static-pie linked" : "statically linked"), std::string::npos) << type;
   EXPECT_NE(type.find(", stripped"), std::string::npos) << type;

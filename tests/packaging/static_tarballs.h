@@ -12,6 +12,7 @@ struct StaticTarball {
   std::string path;      // the tarball
   std::string emulator;  // what runs its program here; "" where this machine runs it
   std::string built;     // the processor's own program of this build, dynamically linked
+  bool pie;              // static-pie, as cmake/processors.txt says; else at a fixed address
 };
 
 inline void PrintTo(const StaticTarball &tarball, std::ostream *out) { *out << tarball.arch; }
