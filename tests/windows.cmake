@@ -5,9 +5,14 @@ maravox_windows_program(windows_holder ${CMAKE_CURRENT_BINARY_DIR}/holder.exe
 maravox_windows_program(windows_scan_choice ${CMAKE_CURRENT_BINARY_DIR}/scan_choice.exe
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/windows/scan_choice.cpp
           ${PROJECT_SOURCE_DIR}/src/runtime/scan/x86_64.cpp ${MARAVOX_WINDOWS_OS})
+# Its server is then started again to stay while the tests run: one that ends 3 s after its
+# last program, as by default, can end as the next run connects, which then fails ("recvmsg:
+# Connection reset by peer"), as seen on a loaded machine. It ends 10 minutes after its last
+# program at the latest, should the cleanup below never run.
 add_test(NAME windows.wine_prefix COMMAND ${CMAKE_COMMAND} -E env
   WINEPREFIX=${MARAVOX_WINE_PREFIX} WINEDEBUG=-all
-  sh -c "\"$0\" wineboot && \"$1\" -w" ${MARAVOX_WINE} ${MARAVOX_WINESERVER})
+  sh -c "\"$0\" wineboot && \"$1\" -w && \"$1\" -p600 < /dev/null > /dev/null 2>&1"
+  ${MARAVOX_WINE} ${MARAVOX_WINESERVER})
 set_tests_properties(windows.wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
 # Once the Windows tests are done, the prefix's server is stopped and the folder it kept in the
 # temporary folder (server-<device>-<inode of the prefix>, in a wine-* folder) removed.
