@@ -15,6 +15,8 @@ namespace scan_forms {
 struct Form {
   const char *name;
   runtime::Tally (*tally)(const std::uint8_t *bytes, std::size_t size);
+  std::size_t vector;  // bytes compared at once
+  std::size_t span;    // bytes counted before the counters are summed
 };
 
 // Every form this build holds that this processor runs, the portable one first, and last the

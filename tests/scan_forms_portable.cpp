@@ -6,7 +6,9 @@
 namespace scan_forms {
 
 std::vector<Form> all() {
-  return {{"portable", runtime::tally_text}, {"scan", runtime::scan_text}};
+  constexpr std::size_t chunk = runtime::text_chunk;
+  return {{"portable", runtime::tally_text, chunk, chunk},
+          {"scan", runtime::scan_text, chunk, chunk}};
 }
 
 }  // namespace scan_forms

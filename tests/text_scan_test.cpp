@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,9 +18,17 @@ namespace {
 using scan_forms::Form;
 using scan_forms::model;
 
-constexpr std::size_t widest_vector = 32;
 constexpr std::size_t cache_line = 64;
-constexpr std::size_t longest_span = 8192;  // 64 rounds of four of the widest vectors
+
+// The widest vector and the longest span of the forms this processor runs, so that each test
+// takes every form through each of its loops.
+std::size_t widest(std::size_t Form::*size) {
+  std::size_t most = 0;
+  for (const Form &form : scan_forms::all()) most = std::max(most, form.*size);
+  return most;
+}
+const std::size_t widest_vector = widest(&Form::vector);
+const std::size_t longest_span = widest(&Form::span);
 
 // Text with a carriage return every `every` bytes (none for 0), and no Ctrl-Z.
 std::string text(std::size_t size, std::size_t every = 0) {

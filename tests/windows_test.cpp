@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,9 +79,27 @@ TEST(Windows, ShowsOneDotPer101CharactersTheLibraryDelivers) {
   }
 }
 
+// The program's code holds each form of the scan, known by its compare of bytes, and reads the
+// processor's features to choose among them: built on the portable loop alone, it would pass
+// every other test here.
+TEST(Windows, HoldsEveryFormOfTheScanAndReadsTheProcessorToChoose) {
+  Folder folder;
+  const program::Outcome dump =
+      program::run(OBJDUMP_PROGRAM, folder, Output::file, {"--no-show-raw-insn", "-d", maravox});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  const std::pair<const char *, std::regex> instructions[] = {
+      {"avx512", std::regex(R"(\svpcmpeqb\s+\S*,%zmm\d+,%k\d)")},
+      {"avx2", std::regex(R"(\svpcmpeqb\s+\S*,%ymm\d+,%ymm\d+)")},
+      {"sse2", std::regex(R"(\spcmpeqb\s+\S*,%xmm\d+)")},
+      {"the choice", std::regex(R"(\scpuid)")},
+  };
+  for (const auto &[what, instruction] : instructions)
+    EXPECT_TRUE(std::regex_search(dump.out, instruction)) << "no code of " << what;
+}
+
 // The choice among the scan's forms in a program that, like maravox.exe, runs no C runtime's
 // start-up, on the processor Wine runs it on: this one, whose features the kernel reports.
-TEST(Windows, TheScanTakesTheFastestFormThisProcessorRuns) {
+TEST(Windows, TheScanTakesTheFormThisProcessorCallsFor) {
   Folder folder;
   const program::Outcome outcome = run(folder, {WINE_PROGRAM, WINDOWS_SCAN_CHOICE_PROGRAM});
   EXPECT_EQ(outcome.out, scan_choice::expected_form());

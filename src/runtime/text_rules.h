@@ -27,11 +27,14 @@ inline Tally tally_bytes(const uint8_t *bytes, size_t size, size_t from, size_t 
   return Tally{size - dropped, size, false};
 }
 
+// The bytes of a chunk of the portable form: at most 255, so that an 8-bit counter cannot wrap.
+constexpr size_t text_chunk = 128;
+
 // Counts what `bytes` deliver: the portable form of the scan. Whole chunks go first: their
 // fixed length and narrow counters let the compiler turn the loop into vector code. The
 // rest, and a chunk that holds a Ctrl-Z, go byte by byte.
 inline Tally tally_text(const uint8_t *bytes, size_t size) {
-  constexpr size_t chunk = 128;  // at most 255, so that an 8-bit counter cannot wrap
+  constexpr size_t chunk = text_chunk;
   size_t dropped = 0;
   size_t done = 0;
   for (; size - done >= chunk; done += chunk) {

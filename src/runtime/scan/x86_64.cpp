@@ -25,7 +25,6 @@ namespace runtime {
 namespace x86_64 {
 namespace {
 
-constexpr size_t rounds_per_span = 64;
 constexpr size_t prefetch_distance = 8 << 10;
 constexpr size_t line = 64;
 
@@ -39,7 +38,7 @@ inline void prefetch_ahead(const uint8_t *at, size_t lines) {
 }  // namespace
 
 Tally tally_text_sse2(const uint8_t *bytes, size_t size) {
-  constexpr size_t width = 16, span = rounds_per_span * 4 * width;
+  constexpr size_t width = sizeof(__m128i), span = rounds_per_span * 4 * width;
   const __m128i returns = _mm_set1_epi8(carriage_return);
   const __m128i stops = _mm_set1_epi8(end_of_text);
   const __m128i zero = _mm_setzero_si128();
@@ -72,7 +71,7 @@ Tally tally_text_sse2(const uint8_t *bytes, size_t size) {
 }
 
 __attribute__((target("avx2,popcnt"))) Tally tally_text_avx2(const uint8_t *bytes, size_t size) {
-  constexpr size_t width = 32, span = rounds_per_span * 4 * width;
+  constexpr size_t width = sizeof(__m256i), span = rounds_per_span * 4 * width;
   const __m256i returns = _mm256_set1_epi8(carriage_return);
   const __m256i stops = _mm256_set1_epi8(end_of_text);
   const __m256i zero = _mm256_setzero_si256();
@@ -111,7 +110,7 @@ __attribute__((target("avx2,popcnt"))) Tally tally_text_avx2(const uint8_t *byte
 // and a block just read in is counted about a fifth faster than by the AVX2 form.
 __attribute__((target("avx512f,avx512bw,popcnt"))) Tally tally_text_avx512(const uint8_t *bytes,
                                                                            size_t size) {
-  constexpr size_t width = 64, span = rounds_per_span * 4 * width;
+  constexpr size_t width = sizeof(__m512i), span = rounds_per_span * 4 * width;
   const __m512i returns = _mm512_set1_epi8(carriage_return);
   const __m512i stops = _mm512_set1_epi8(end_of_text);
   const __m512i one = _mm512_set1_epi8(1);

@@ -5,6 +5,7 @@
 
 #include "../text_rules.h"
 
+#include <immintrin.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -28,17 +29,23 @@ enum Feature : unsigned { popcnt = 1u << 0, avx2 = 1u << 1, avx512f = 1u << 2, a
 // The features this processor has (those of AVX only where the OS keeps their registers).
 unsigned processor_features();
 
+// Every form counts in spans of this many rounds of four vectors (see x86_64.cpp).
+constexpr size_t rounds_per_span = 64;
+
 struct Form {
   const char *name;
   TallyForm tally;
   unsigned needs;  // Features
+  size_t vector;   // bytes compared at once
+
+  constexpr size_t span() const { return rounds_per_span * 4 * vector; }
 };
 
 // The forms, the fastest first. A new form is one row, in its place.
 inline constexpr Form forms[] = {
-    {"avx512", tally_text_avx512, avx512f | avx512bw | popcnt},
-    {"avx2", tally_text_avx2, avx2 | popcnt},
-    {"sse2", tally_text_sse2, 0},
+    {"avx512", tally_text_avx512, avx512f | avx512bw | popcnt, sizeof(__m512i)},
+    {"avx2", tally_text_avx2, avx2 | popcnt, sizeof(__m256i)},
+    {"sse2", tally_text_sse2, 0, sizeof(__m128i)},
 };
 
 // The first of `forms` that a processor with `features` runs.
