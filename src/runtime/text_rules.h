@@ -34,14 +34,13 @@ constexpr size_t text_chunk = 128;
 // fixed length and narrow counters let the compiler turn the loop into vector code. The
 // rest, and a chunk that holds a Ctrl-Z, go byte by byte.
 inline Tally tally_text(const uint8_t *bytes, size_t size) {
-  constexpr size_t chunk = text_chunk;
   size_t dropped = 0;
   size_t done = 0;
-  for (; size - done >= chunk; done += chunk) {
+  for (; size - done >= text_chunk; done += text_chunk) {
     const uint8_t *part = bytes + done;
     uint8_t returns = 0;
     uint8_t stops = 0;
-    for (size_t i = 0; i < chunk; ++i) {
+    for (size_t i = 0; i < text_chunk; ++i) {
       returns = static_cast<uint8_t>(returns + (part[i] == carriage_return));
       stops = static_cast<uint8_t>(stops | (part[i] == end_of_text));
     }
