@@ -24,7 +24,8 @@ for folder in \"\${TMPDIR:-/tmp}\"/wine-*/$server; do \
   ${MARAVOX_WINESERVER})
 set_tests_properties(windows.wine_server_stopped PROPERTIES FIXTURES_CLEANUP wine_prefix)
 # A run under Wine counts as hung after 60 s (see windows_test.cpp); a test stops at the first.
-# The table of scan forms, for the form the choice should take.
+# scan_choice.h says which form the choice should take; objdump shows the program's imports and
+# the forms its code holds.
 maravox_test(windows_test windows_test.cpp LINK program_runner maravox_runtime
              DEFINE MARAVOX_WINDOWS_PROGRAM="${CMAKE_BINARY_DIR}/maravox.exe"
                     WINDOWS_HOLDER_PROGRAM="${CMAKE_CURRENT_BINARY_DIR}/holder.exe"
