@@ -46,10 +46,14 @@ std::string spelled_to(const std::string &runs, std::size_t count) {
 // The pages in each 2 MiB held in pages of `letter`.
 long pages_of(char letter) {
   switch (letter) {
-  case 'L': return 1;
-  case 'm': return 2;
-  case 'h': return 4;
-  case 's': return 32;
+  case 'L':
+    return 1;
+  case 'm':
+    return 2;
+  case 'h':
+    return 4;
+  case 's':
+    return 32;
   }
   ADD_FAILURE() << "no such pages in a script: " << letter;
   return 1;
@@ -121,8 +125,8 @@ bool cachestat(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t
     return true;
   }
   const std::uint64_t page = std::uint64_t(getpagesize());
-  const std::uint64_t end = std::min<std::uint64_t>(
-      length == 0 ? account->size : offset + length, account->size);
+  const std::uint64_t end =
+      std::min<std::uint64_t>(length == 0 ? account->size : offset + length, account->size);
   pages = 0;
   if (account->cache == Script::Cache::tells)
     for (std::uint64_t at = offset / page * page; at < end; at += page)

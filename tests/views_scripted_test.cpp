@@ -159,8 +159,8 @@ Script holes(const std::vector<Extent> &mib_extents) {
 }
 
 void judge(const Row &row) {
-  const Library library = row.written_whole ? Library(row.size, Layout{})
-                                            : Library(row.size, Lined{});
+  const Library library =
+      row.written_whole ? Library(row.size, Layout{}) : Library(row.size, Lined{});
   struct stat status {};
   stat(library.path().c_str(), &status);
   // A filesystem that compresses holds even a file written whole in fewer blocks than bytes,
@@ -168,8 +168,8 @@ void judge(const Row &row) {
   const bool whole = row.written_whole && status.st_blocks * 512 >= status.st_size;
   const long hole_lookups = row.written_whole && !whole ? 1 : row.hole_lookups;
   const Took took = taken_by(library, row.script);
-  const std::string got = std::string(row.name) + ": " + std::to_string(took.views) +
-                          " views, " + std::to_string(took.viewed) + " bytes viewed, " +
+  const std::string got = std::string(row.name) + ": " + std::to_string(took.views) + " views, " +
+                          std::to_string(took.viewed) + " bytes viewed, " +
                           std::to_string(took.look_ahead_reads) + " reads looking ahead, " +
                           std::to_string(took.cache_questions) + " cache questions, " +
                           std::to_string(took.hole_lookups) + " hole look-ups";
@@ -188,13 +188,13 @@ TEST(ScriptedViews, ShareAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
       // Off 2 MiB and off a page: views at 0, 4, ... 252 MiB, the last 3.5 MiB and 100 bytes,
       // each 2 faults. The cache asked at the views at 0 (to 64 MiB), 36 (to 100), 72, 108,
       // 144, 180, and 216 (to the end: its last page, part of one, counted whole).
-      {"in pages of 2 MiB", 511 * mib / 2 + 100, pages("L"), false, 64, 511 * mib / 2 + 100, 0,
-       7, 1},
+      {"in pages of 2 MiB", 511 * mib / 2 + 100, pages("L"), false, 64, 511 * mib / 2 + 100, 0, 7,
+       1},
       // 4 faults a view, cheap: as in pages of 2 MiB, to 256 MiB.
       {"in pages of 1 MiB", 256 * mib, pages("m"), false, 64, 256 * mib, 0, 7, 1},
       // 2 + 4 faults a view, as many as may be.
-      {"in pages of 1 MiB and 512 KiB by turns", 256 * mib, pages("mh"), false, 64, 256 * mib, 0,
-       7, 1},
+      {"in pages of 1 MiB and 512 KiB by turns", 256 * mib, pages("mh"), false, 64, 256 * mib, 0, 7,
+       1},
       // 64 faults in the first view; reads from 4 to 20, trials of 2 MiB at 20, 54, 120, 250,
       // 508 and 766 MiB, reads after them for 32, 64, 128, 256, 256 and 256 MiB. The first view
       // alone asks the cache.
@@ -203,8 +203,8 @@ TEST(ScriptedViews, ShareAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
       {"in small pages, 2 GiB", 2048 * mib, pages("s"), false, 11, 24 * mib, 0, 1, 1},
       // Reads from 4 to 20; the trial at 20 cheap; then views from 22 to the end, 58 of 4 MiB
       // and one of 2. The cache asked at 0 (to 64), 34 (to 98), 70, 106, 142, 178 and 214.
-      {"in small pages to 16 MiB, then large", 256 * mib, pages("8s120L"), false, 61, 240 * mib,
-       0, 7, 1},
+      {"in small pages to 16 MiB, then large", 256 * mib, pages("8s120L"), false, 61, 240 * mib, 0,
+       7, 1},
       // Dear views at 0, 20, 54 (reads to 20, 54, 120); the trial at 120 cheap, a view at 122,
       // one at 126 dear (33 faults): reads to 146; trials at 146 and 180 dear (reads to 180,
       // 246), the one at 246 cheap; views at 248, 252. The cache asked at 0 (to 64), 122 (to
@@ -213,8 +213,8 @@ TEST(ScriptedViews, ShareAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
        32 * mib, 0, 3, 1},
       // Reads from 4 to 20, the trial at 20 cheap, then views from 22 to the end, 26 of 4 MiB
       // and one of 2. The cache asked at 0 (to 64), 34 (to 98) and 70 (to the end).
-      {"written in 4 KiB writes to 20 MiB", 128 * mib, pages("10s54L"), false, 29, 112 * mib, 0,
-       3, 1},
+      {"written in 4 KiB writes to 20 MiB", 128 * mib, pages("10s54L"), false, 29, 112 * mib, 0, 3,
+       1},
   };
   for (const Row &row : rows) judge(row);
 }
@@ -259,12 +259,10 @@ TEST(ScriptedViews, ReadTheHolesOfASparseFileAndViewItsData) {
   const Row rows[] = {
       // A hole at 0 up to 5 MiB: a view at 0; at 4, 1 MiB of data: the data resumes at 8, read
       // from 4; at 8, no hole after: views at 8, 12, 16, 20.
-      {"a hole from off a boundary to one", 24 * mib, holes({{5, 8}}), false, 5, 20 * mib, 0, 1,
-       3},
+      {"a hole from off a boundary to one", 24 * mib, holes({{5, 8}}), false, 5, 20 * mib, 0, 1, 3},
       // A view at 0; at 4 a hole, data at 9: read to 8; at 8 a hole, data at 9: read to 10;
       // views at 10, 14, 18, 22 (2 MiB).
-      {"a hole from a boundary to off one", 24 * mib, holes({{4, 9}}), false, 5, 18 * mib, 0, 1,
-       6},
+      {"a hole from a boundary to off one", 24 * mib, holes({{4, 9}}), false, 5, 18 * mib, 0, 1, 6},
       // A view at 0; at 4 a hole, data at 5: read to 6; at 6 a hole, data at 9: read to 8; at 8
       // likewise: read to 10; views at 10, 14, 18, 22.
       {"1 MiB of data between holes off the boundaries", 24 * mib, holes({{4, 5}, {6, 9}}), false,
@@ -293,8 +291,7 @@ TEST(ScriptedViews, ViewFilesWhoseEndsLieOff2MiB) {
       // One view of 4 MiB and 2 MiB less 100 bytes.
       {"6 MiB less 100 bytes", 6 * mib - 100, pages("L"), true, 2, 6 * mib - 100, 0, 1, 0},
       // A dear view of 4 MiB, then reads to the end.
-      {"8 MiB and 100 bytes in small pages", 8 * mib + 100, pages("s"), true, 1, 4 * mib, 0, 1,
-       0},
+      {"8 MiB and 100 bytes in small pages", 8 * mib + 100, pages("s"), true, 1, 4 * mib, 0, 1, 0},
   };
   for (const Row &row : rows) judge(row);
 }
