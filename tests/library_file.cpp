@@ -3,6 +3,7 @@
 #include "page_cache_probe.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -65,6 +66,19 @@ Library::Library(const std::string &bytes, const DataAt &data) {
     write_out(
         fd, [&](std::size_t at) { return bytes.data() + at; }, extent.from, extent.to, 2 * mib);
   EXPECT_EQ(ftruncate(fd, off_t(bytes.size())), 0);
+  close(fd);
+}
+
+Library::Library(std::size_t size, Lined) {
+  create();
+  const int fd = open(path_.c_str(), O_WRONLY | O_TRUNC);
+  EXPECT_EQ(ftruncate(fd, off_t(size)), 0);
+  char line[32];
+  for (std::size_t at = 0; at < size; at += 2 * mib) {
+    const int length = std::snprintf(line, sizeof line, "%zu MiB\r\n", at / mib);
+    EXPECT_EQ(pwrite(fd, line, std::size_t(length), off_t(at)), length);
+  }
+  EXPECT_EQ(pwrite(fd, "end\r\n", 5, off_t(size - 5)), 5);
   close(fd);
 }
 

@@ -29,6 +29,10 @@ struct DataAt {
   std::vector<Extent> extents;
 };
 
+// A sparse file of holes but for a line of text at each 2 MiB and at its end: a large file made
+// at once, whose bytes tell where they lie.
+struct Lined {};
+
 // A library file. The page cache keeps a file in pages the size of its writes, up to 2 MiB,
 // where the writes lie on multiples of their size: each stretch of `layout` in turn is written
 // as it says (4 KiB at a time as a small-buffer writer writes), the rest 2 MiB at a time, each
@@ -39,6 +43,7 @@ public:
   // A sparse file of `bytes`, of which only `data` is written: the rest are holes, read as
   // zeros, as `bytes` must hold them.
   Library(const std::string &bytes, const DataAt &data);
+  Library(std::size_t size, Lined);
   // `size` bytes of DOS text, never held whole: a 32-bit process has no room for a GiB of it.
   Library(std::size_t size, const Layout &layout);
   ~Library();

@@ -3,6 +3,8 @@
 // largest page, which follows from the pages it is held in.
 #pragma once
 
+#include "library_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,6 +60,9 @@ bool held_alike_through(const std::string &path, const std::string &map,
 // Reads the file in from the disk through a mapping of it advised for large pages.
 void read_in_by_a_mapping_asking_for_large_pages(const std::string &path);
 
+// Where the filesystem tells the file holds data (SEEK_DATA, SEEK_HOLE), in order.
+std::vector<Extent> data_extents(const std::string &path);
+
 // Whether the kernel, or an emulator's stand-in for it, tells what the page cache holds of a
 // file here (cachestat, Linux 6.5, which on overlayfs says none of a file is held).
 bool cache_told();
@@ -65,7 +70,7 @@ bool cache_told();
 // A case whose state the machine's load may spoil, made and judged up to `tries` times:
 // `attempt` makes the state afresh and, where it held, judges the case and returns nothing;
 // else it returns the state it found. The tries are 0.1 s apart, twice that after each. A case
-// that could never be judged fails, with the state of its last try, but under qemu-user, where
-// the same state twice in a row is the emulator's; one that took more than a try says how
-// many.
+// that could never be judged ends the test skipped (GTEST_SKIP), with the state of its last
+// try, as does one under qemu-user whose state comes twice alike, the emulator's; one that took
+// more than a try says how many. Its other checks still fail the test.
 void judged_within(int tries, const std::string &name, const std::function<std::string()> &attempt);
