@@ -199,8 +199,10 @@ TEST(ScriptedViews, ShareAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
       // 508 and 766 MiB, reads after them for 32, 64, 128, 256, 256 and 256 MiB. The first view
       // alone asks the cache.
       {"in small pages", 1024 * mib, pages("s"), false, 7, 16 * mib, 0, 1, 1},
-      // The stretch stays at 256 MiB: trials also at 1024, 1282, 1540 and 1798 MiB.
-      {"in small pages, 2 GiB", 2048 * mib, pages("s"), false, 11, 24 * mib, 0, 1, 1},
+      // The stretch stays at 256 MiB: trials also at 1024 and 1282 MiB (doubling on, the trial
+      // after 1022 would be past the end). 1.5 GiB, which a 32-bit address space under qemu-user
+      // still maps whole.
+      {"in small pages, 1.5 GiB", 1536 * mib, pages("s"), false, 9, 20 * mib, 0, 1, 1},
       // Reads from 4 to 20; the trial at 20 cheap; then views from 22 to the end, 58 of 4 MiB
       // and one of 2. The cache asked at 0 (to 64), 34 (to 98), 70, 106, 142, 178 and 214.
       {"in small pages to 16 MiB, then large", 256 * mib, pages("8s120L"), false, 61, 240 * mib, 0,
