@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
 #include <regex>
@@ -91,6 +92,70 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
   // Read, its holes stay holes: on tmpfs, a fault in one would have filled it.
   ASSERT_EQ(stat(library.c_str(), &after), 0);
   EXPECT_EQ(after.st_blocks, before.st_blocks) << "blocks the library took";
+}
+
+// The peak resident memory of a run of the program in `folder`, its output to the null device,
+// as /proc tells it while the program exits, stopped there under ptrace: the peak that wait4
+// tells is also that of the process forked to run it, a copy of this one. -1 where the run
+// failed.
+long peak_kib_of_a_run(const Folder &folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null_device = open("/dev/null", O_WRONLY);
+    dup2(null_device, 1);
+    dup2(null_device, 2);  // the report of a missing library
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (chdir(folder.path().c_str()) == 0) execl(MARAVOX_PROGRAM, MARAVOX_PROGRAM, nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  long peak = -1;
+  if (!program::wait_within(child, program::run_limit, status)) return -1;  // at its start
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+  for (int signal = 0; ptrace(PTRACE_CONT, child, nullptr, signal) == 0;) {
+    if (!program::wait_within(child, program::run_limit, status) || !WIFSTOPPED(status)) break;
+    signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+    if (status >> 8 != (SIGTRAP | PTRACE_EVENT_EXIT << 8)) continue;
+    std::ifstream proc("/proc/" + std::to_string(child) + "/status");
+    for (std::string line; std::getline(proc, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
+  }
+  if (WIFSTOPPED(status)) program::wait_within(child, program::run_limit, status);
+  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) ? peak : -1;
+}
+
+// The views give each view's pages back: a large library's run holds one view at a time, in
+// whatever pages the page cache holds it. Whether its views pay or not, it views at least 12
+// MiB of a 256 MiB library (its first view, and a trial after each stretch of reads), and the
+// memory that its views leave held would show. The memory the library costs is the peak less
+// that of a run without one: under the sanitizers that holds their own memory too.
+TEST(HardCases, ALargeLibraryIsViewedInTheMemoryOfOneView) {
+  const OnOneProcessor steady_counts;
+  Folder without;
+  const long base = peak_kib_of_a_run(without);
+  ASSERT_GT(base, 0);
+  // A view (4 MiB), the read buffer (512 KiB), and 1 MiB for the kernel's count of resident
+  // pages and its fault-around. The run on this machine takes 4 MiB more than the run without.
+  const long bound = 4096 + 512 + 1024;
+  // Read alone, the library would take the read buffer alone.
+  const long viewed = 2048;
+  std::string block;
+  while (block.size() < (2 << 20)) block += std::string(99, 'p') + "\r\n";
+  for (const std::size_t each : {std::size_t{2} << 20, std::size_t{4096}}) {
+    Folder folder;
+    {
+      const int fd = open((folder.path() + "/patchlib.dat").c_str(), O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(fd, 0);
+      for (std::size_t at = 0; at < (std::size_t{256} << 20); at += each)
+        ASSERT_EQ(write(fd, block.data() + at % (2 << 20), each), ssize_t(each));
+      close(fd);
+    }
+    const long peak = peak_kib_of_a_run(folder);
+    ASSERT_GT(peak, 0) << "written " << each << " bytes at a time";
+    EXPECT_LE(peak - base, bound) << "written " << each << " bytes at a time: " << peak
+                                  << " KiB at the peak, " << base << " without a library";
+    EXPECT_GE(peak - base, viewed) << "written " << each << " bytes at a time: no view";
+  }
 }
 
 // Runs the program on `library`, stopped once it has mapped a first view of the library and
