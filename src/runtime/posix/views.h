@@ -34,9 +34,4 @@ int position_lost(int fd);
 // Takes back whatever `fd` has lent before it closes.
 void withdraw(int fd);
 
-// Maps `size` bytes of `fd` from its start, read only and private, at an address on a large
-// page's boundary, as its offsets lie, wherever the filesystem would place them; MAP_FAILED
-// where it cannot.
-void *map_on_a_boundary(int fd, size_t size);
-
 }  // namespace views
