@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -42,47 +44,52 @@ extern "C" off64_t __wrap_lseek64(int fd, off64_t offset, int whence) {
 
 namespace {
 
-// A file whose views stop where its read position cannot be moved: the characters before
-// that position count, and nothing more; the reads fail with the seek's error. The views stop
-// at the end, or before it where they do not pay; or, where the file is cut short under the
-// first view after its first character was read, at that character, as nothing else of the
-// view counts.
-TEST(PosixSeekFailure, TheReadsOfAFileWhoseViewsStoppedWhereTheyCannotGoOnFail) {
-  const std::string text = dos_text(8 * mib + 3);
-  struct Case {
-    const char *name;
-    std::size_t cut_to;  // 0: not cut
-    off64_t stopped_at;  // -1: anywhere
-  };
-  const Case cases[] = {
-      {"the views run out", 0, -1},
-      {"the file is cut short under the first view", mib + 12345, 1},
-  };
-  for (const Case &c : cases) {
-    const Library library(text);
-    runtime::TextFile *file = runtime::open_text(library.path().c_str());
-    ASSERT_NE(file, nullptr);
-    signed char last = 0;
-    std::size_t characters = runtime::scan_char(file, &last) == 1 ? 1 : 0;
-    if (c.cut_to > 0) library.cut_to(c.cut_to);
-    failing = true;
-    refused_at = -1;
-    for (runtime::Scan scan{0, false}; !scan.reached_end;) {
-      scan = runtime::scan_available(file, &last);
-      characters += scan.characters;
-    }
-    failing = false;
-    EXPECT_TRUE(runtime::read_failed(file)) << c.name;
-    EXPECT_EQ(os::last_error(), os::Error{ESPIPE}) << c.name;
-    ASSERT_GT(refused_at, 0) << c.name << ": no seek";
-    if (c.stopped_at >= 0) {
-      EXPECT_EQ(refused_at, c.stopped_at) << c.name;
-    }
-    const std::size_t delivered = static_cast<std::size_t>(refused_at);
-    EXPECT_EQ(characters, text_model::characters_in(std::string_view(text).substr(0, delivered)))
-        << c.name;
-    runtime::close(file);
+// Reads `library` through as the program does, its first character alone and then what the
+// stream has at hand, with every seek failing once the first character is read, after
+// `meanwhile` has run. The characters delivered; the reads must have failed with the seek's
+// error, and a seek have been refused.
+std::size_t read_through_failing_seeks(const Library &library,
+                                       const std::function<void()> &meanwhile) {
+  runtime::TextFile *file = runtime::open_text(library.path().c_str());
+  EXPECT_NE(file, nullptr);
+  if (file == nullptr) return 0;
+  signed char last = 0;
+  std::size_t characters = runtime::scan_char(file, &last) == 1 ? 1 : 0;
+  meanwhile();
+  failing = true;
+  refused_at = -1;
+  for (runtime::Scan scan{0, false}; !scan.reached_end;) {
+    scan = runtime::scan_available(file, &last);
+    characters += scan.characters;
   }
+  failing = false;
+  EXPECT_TRUE(runtime::read_failed(file));
+  EXPECT_EQ(os::last_error(), os::Error{ESPIPE});
+  EXPECT_GT(refused_at, 0) << "no seek";
+  runtime::close(file);
+  return characters;
+}
+
+const std::string text = dos_text(8 * mib + 3);
+
+// The views stop at the end, or before it where they do not pay: the characters before that
+// position count, and nothing more.
+TEST(PosixSeekFailure, TheReadsOfAFileWhoseViewsStoppedWhereTheyCannotGoOnFail) {
+  const Library library(text);
+  const std::size_t characters = read_through_failing_seeks(library, [] {});
+  ASSERT_GT(refused_at, 0);
+  EXPECT_EQ(characters, text_model::characters_in(std::string_view(text).substr(
+                            0, static_cast<std::size_t>(refused_at))));
+}
+
+// Cut short under its first view after its first character was read, the file's views stop
+// at that character: nothing else of the view counts.
+TEST(PosixSeekFailure, TheReadsOfAFileCutShortUnderItsViewFailWhereTheyCannotGoOn) {
+  const Library library(text);
+  const std::size_t characters =
+      read_through_failing_seeks(library, [&] { library.cut_to(mib + 12345); });
+  EXPECT_EQ(refused_at, 1);
+  EXPECT_EQ(characters, 1u);
 }
 
 }  // namespace
