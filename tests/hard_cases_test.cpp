@@ -1,6 +1,6 @@
-// The built program on hard inputs and faults: a library past 4 GiB, one cut short while it
-// is mapped, the system's calls failed one at a time, a slow source shown on a terminal, and
-// standard output that cannot be written.
+// The built program on hard inputs and faults: a library past 4 GiB, a large one's memory, one
+// cut short while it is mapped, the views' system calls failed one at a time, a slow source
+// shown on a terminal, and standard output that cannot be written.
 
 #include "expected_output.h"
 #include "program_runner.h"
