@@ -3,6 +3,7 @@
 #include "in_process.h"
 
 #include "bench.h"
+#include "runtime/posix/mapping.h"
 #include "runtime/posix/platform.h"
 #include "runtime/posix/views.h"
 #include "runtime/text_scan.h"
@@ -53,7 +54,7 @@ Ways::~Ways() { close(fd_); }
 
 double Ways::views() const {
   const auto start = std::chrono::steady_clock::now();
-  void *mapped = views::map_on_a_boundary(fd_, size_);
+  void *mapped = mapping::map_on_a_boundary(fd_, size_);
   if (mapped == MAP_FAILED) fail("the views' mapping");
   auto *map = static_cast<std::uint8_t *>(mapped);
   madvise(map, size_, MADV_HUGEPAGE);

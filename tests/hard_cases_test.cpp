@@ -1,8 +1,10 @@
-// The built program on hard inputs and faults: a library past 4 GiB, one cut short while it
-// is mapped, a slow source shown on a terminal, and standard output that cannot be written.
+// The built program on hard inputs and faults: a library past 4 GiB, a large one's memory, one
+// cut short while it is mapped, the views' system calls failed one at a time, a slow source
+// shown on a terminal, and standard output that cannot be written.
 
 #include "expected_output.h"
 #include "program_runner.h"
+#include "text_model.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +12,15 @@
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <regex>
 #include <sched.h>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -89,6 +94,70 @@ TEST(HardCases, ALibraryPast4GiBShowsEveryDotInTheSameMemory) {
   EXPECT_EQ(after.st_blocks, before.st_blocks) << "blocks the library took";
 }
 
+// The peak resident memory of a run of the program in `folder`, its output to the null device,
+// as /proc tells it while the program exits, stopped there under ptrace: the peak that wait4
+// tells is also that of the process forked to run it, a copy of this one. -1 where the run
+// failed.
+long peak_kib_of_a_run(const Folder &folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null_device = open("/dev/null", O_WRONLY);
+    dup2(null_device, 1);
+    dup2(null_device, 2);  // the report of a missing library
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    if (chdir(folder.path().c_str()) == 0) execl(MARAVOX_PROGRAM, MARAVOX_PROGRAM, nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  long peak = -1;
+  if (!program::wait_within(child, program::run_limit, status)) return -1;  // at its start
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
+  for (int signal = 0; ptrace(PTRACE_CONT, child, nullptr, signal) == 0;) {
+    if (!program::wait_within(child, program::run_limit, status) || !WIFSTOPPED(status)) break;
+    signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+    if (status >> 8 != (SIGTRAP | PTRACE_EVENT_EXIT << 8)) continue;
+    std::ifstream proc("/proc/" + std::to_string(child) + "/status");
+    for (std::string line; std::getline(proc, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
+  }
+  if (WIFSTOPPED(status)) program::wait_within(child, program::run_limit, status);
+  return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1) ? peak : -1;
+}
+
+// The views give each view's pages back: a large library's run holds one view at a time, in
+// whatever pages the page cache holds it. Whether its views pay or not, it views at least 12
+// MiB of a 256 MiB library (its first view, and a trial after each stretch of reads), and the
+// memory that its views leave held would show. The memory the library costs is the peak less
+// that of a run without one: under the sanitizers that holds their own memory too.
+TEST(HardCases, ALargeLibraryIsViewedInTheMemoryOfOneView) {
+  const OnOneProcessor steady_counts;
+  Folder without;
+  const long base = peak_kib_of_a_run(without);
+  ASSERT_GT(base, 0);
+  // A view (4 MiB), the read buffer (512 KiB), and 1 MiB for the kernel's count of resident
+  // pages and its fault-around. The run on this machine takes 4 MiB more than the run without.
+  const long bound = 4096 + 512 + 1024;
+  // Read alone, the library would take the read buffer alone.
+  const long viewed = 2048;
+  std::string block;
+  while (block.size() < (2 << 20)) block += std::string(99, 'p') + "\r\n";
+  for (const std::size_t each : {std::size_t{2} << 20, std::size_t{4096}}) {
+    Folder folder;
+    {
+      const int fd = open((folder.path() + "/patchlib.dat").c_str(), O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(fd, 0);
+      for (std::size_t at = 0; at < (std::size_t{256} << 20); at += each)
+        ASSERT_EQ(write(fd, block.data() + at % (2 << 20), each), ssize_t(each));
+      close(fd);
+    }
+    const long peak = peak_kib_of_a_run(folder);
+    ASSERT_GT(peak, 0) << "written " << each << " bytes at a time";
+    EXPECT_LE(peak - base, bound) << "written " << each << " bytes at a time: " << peak
+                                  << " KiB at the peak, " << base << " without a library";
+    EXPECT_GE(peak - base, viewed) << "written " << each << " bytes at a time: no view";
+  }
+}
+
 // Runs the program on `library`, stopped once it has mapped a first view of the library and
 // before it reads a byte of it, and cuts the library to `cut_to` bytes there.
 program::Outcome run_cut_while_mapped(const Folder &folder, const std::string &library,
@@ -135,6 +204,98 @@ TEST(HardCases, ALibraryCutShortWhileMappedEndsWhereItNowEnds) {
     const program::Outcome outcome = run_cut_while_mapped(folder, library, cut_to);
     EXPECT_EQ(outcome.status, 0) << cut_to;
     EXPECT_TRUE(outcome.out == expected::complete_run(cut_to / 101)) << cut_to;
+  }
+}
+
+// The number strace's when= gives the `nth` call of `call` made after the library opened
+// whose line in `trace` (strace -o) holds `marked`; 0 where there is none.
+int call_number(const std::string &trace, const std::string &call, const std::string &marked,
+                int nth) {
+  std::istringstream lines(trace);
+  bool opened = false;
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(call + "(", 0) == 0) ++number;
+    if (line.find("\"patchlib.dat\"") != std::string::npos)
+      opened = true;
+    else if (opened && line.rfind(call + "(", 0) == 0 && line.find(marked) != std::string::npos &&
+             --nth == 0)
+      return number;
+  }
+  return 0;
+}
+
+// Calls that the views make of the system, each failed by strace. Where it was to move the read
+// position to where the views stopped, the run reports a failed read, its dots those of the bytes
+// before that position, not the file's from its start again; each of the others the views go
+// without, with the same output.
+TEST(HardCases, AFailedCallOfTheViewsChangesNothingOrEndsTheRunAsAFailedRead) {
+  // 1 MiB of CR LF lines, which one view holds; and a sparse library, viewed up to a hole
+  // that is read.
+  const std::string text = expected::times(std::string(99, 'p') + "\r\n", 10382).substr(0, 1 << 20);
+  std::string sparse(20 << 20, '\0');
+  for (const std::size_t at : {std::size_t{0}, std::size_t{11} << 20})
+    sparse.replace(at, 5 << 20, std::string(5 << 20, 'p'));
+  struct Case {
+    const char *name;
+    bool sparse;
+    const char *call, *marked;
+    int nth;
+    const char *error;
+    std::string report;  // on standard error; none where the output is the same
+  };
+  const Case cases[] = {
+      {"the move of the read position after the last view", false, "lseek", "SEEK_SET", 1, "ESPIPE",
+       "Patch Library could not be read: Illegal seek\n"},
+      {"the move of the read position before a hole", true, "lseek", "SEEK_SET", 1, "EIO",
+       "Patch Library could not be read: Input/output error\n"},
+      {"where a hole begins", true, "lseek", "SEEK_HOLE", 1, "EINVAL", ""},
+      {"the guard against a file cut short", false, "rt_sigaction", "SIGBUS", 1, "EINVAL", ""},
+      {"the address range for the mapping", false, "mmap", "PROT_NONE", 1, "ENOMEM", ""},
+      {"the file's mapping", false, "mmap", "MAP_FIXED", 1, "ENOMEM", ""},
+      {"large pages asked for", false, "madvise", "MADV_HUGEPAGE", 1, "EINVAL", ""},
+      {"a view's pages given back", false, "madvise", "MADV_DONTNEED", 1, "EINVAL", ""},
+      {"the page faults a view took", false, "getrusage", "", 1, "EFAULT", ""},
+      {"the size after a view's take", false, "newfstatat", "", 2, "EIO", ""},
+  };
+  for (const Case &c : cases) {
+    Folder folder;
+    const std::string &library = c.sparse ? sparse : text;
+    if (c.sparse)
+      folder.put_sparse("patchlib.dat", library.size(),
+                        {{0, library.substr(0, 5 << 20)}, {11 << 20, library.substr(11 << 20)}});
+    else
+      folder.put("patchlib.dat", library);
+    const std::string trace = folder.path() + "/trace";
+    const std::vector<std::string> traced{"-qq", "-e", "signal=none", "-o", trace};
+    std::vector<std::string> arguments = traced;
+    arguments.push_back(MARAVOX_PROGRAM);
+    ASSERT_EQ(program::run(STRACE_PROGRAM, folder, Output::file, arguments).status, 0) << c.name;
+    const int number = call_number(program::read_file(trace), c.call, c.marked, c.nth);
+    ASSERT_GT(number, 0) << c.name << ": no such call";
+
+    const std::string inject =
+        std::string("inject=") + c.call + ":error=" + c.error + ":when=" + std::to_string(number);
+    arguments = traced;
+    arguments.insert(arguments.end(), {"-e", inject, MARAVOX_PROGRAM});
+    const program::Outcome outcome = program::run(STRACE_PROGRAM, folder, Output::file, arguments);
+    std::size_t read_to = library.size();
+    if (!c.report.empty()) {
+      std::smatch failed;
+      const std::string injected = program::read_file(trace);
+      ASSERT_TRUE(
+          std::regex_search(injected, failed, std::regex(R"(lseek\(\d+, (\d+), SEEK_SET\) += -1)")))
+          << c.name;
+      read_to = std::stoul(failed[1]);
+    }
+    const std::size_t characters =
+        text_model::characters_in(std::string_view(library).substr(0, read_to));
+    const std::string loaded = expected::banner + expected::loading(characters / 101);
+    EXPECT_EQ(outcome.err, c.report) << c.name;
+    EXPECT_EQ(outcome.status, c.report.empty() ? 0 : 1) << c.name;
+    EXPECT_TRUE(outcome.out == (c.report.empty() ? loaded + expected::closing : loaded + "\n"))
+        << c.name << ": " << outcome.out.size() << " bytes of output where "
+        << loaded.size() + (c.report.empty() ? expected::closing.size() : 1) << " are right";
   }
 }
 

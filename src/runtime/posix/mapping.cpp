@@ -31,7 +31,7 @@ bool map_whole(int fd, off_t size) {
   if (mapped_bytes != nullptr) return true;
   size_t length;
   if (!narrow(size, length)) return false;
-  void *map = views::map_on_a_boundary(fd, length);
+  void *map = map_on_a_boundary(fd, length);
   if (map == MAP_FAILED) return false;
   mapped_bytes = static_cast<uint8_t *>(map);
   mapped_size = length;
@@ -59,10 +59,6 @@ void unmap() {
   mapped_size = 0;
 }
 
-}  // namespace mapping
-
-namespace views {
-
 // Where the filesystem would place the mapping anywhere (overlayfs does), a large page of the
 // page cache would map a small page at a fault, and the kernel's fault-around, which maps
 // pages near a fault within the same large page, would map pages outside the view. So an
@@ -70,6 +66,7 @@ namespace views {
 // falls, and the rest given back.
 void *map_on_a_boundary(int fd, size_t size) {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t large_page = views::large_page;
   if (size > SIZE_MAX - large_page - page) return MAP_FAILED;  // more than memory can count
   const size_t span = (size + page - 1) & ~(page - 1), reserved_size = span + large_page;
   void *reserved =
@@ -88,4 +85,4 @@ void *map_on_a_boundary(int fd, size_t size) {
   return map;
 }
 
-}  // namespace views
+}  // namespace mapping

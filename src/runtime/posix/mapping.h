@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/mman.h>  // MAP_FAILED
 #include <sys/types.h>
 
 namespace mapping {
@@ -18,5 +19,10 @@ const uint8_t *bytes_at(off_t offset, off_t length);
 void give_back(const uint8_t *bytes, size_t length);
 
 void unmap();
+
+// Maps `size` bytes of `fd` from its start, read only and private, at an address on a large
+// page's boundary, as its offsets lie, wherever the filesystem would place them; MAP_FAILED
+// where it cannot.
+void *map_on_a_boundary(int fd, size_t size);
 
 }  // namespace mapping

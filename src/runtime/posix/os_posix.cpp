@@ -30,6 +30,10 @@ Handle open_for_reading(const char *name) {
 }
 
 ptrdiff_t read(Handle handle, void *into, size_t size) {
+  if (const int error = views::position_lost(handle)) {
+    errno = error;
+    return -1;
+  }
   ptrdiff_t got;
   do got = ::read(handle, into, size);
   while (got < 0 && errno == EINTR);

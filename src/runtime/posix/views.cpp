@@ -16,6 +16,7 @@
 #include "page_cache.h"
 #include "platform.h"
 
+#include <errno.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -54,6 +55,20 @@ struct Lending {
 
 Lending lending;
 
+// A file whose read position could not be moved to where the views stopped, and why: reads
+// from wherever it was left would count bytes again or leave some out, so they fail instead.
+struct LostPosition {
+  int fd = -1;
+  int error = 0;
+};
+
+LostPosition lost;
+
+// Moves the read position to `to`, where reads are to go on.
+void move_reads_to(off_t to) {
+  if (lseek(lending.fd, to, SEEK_SET) < 0) lost = LostPosition{lending.fd, errno};
+}
+
 // The page faults the program has taken, asked of its one thread where the system can: for
 // the whole process the kernel also sums its processor time under a lock.
 long faults_so_far() {
@@ -76,7 +91,7 @@ void release_view() {
 void read_to(off_t to) {
   lending.reading = true;
   lending.reading_to = to;
-  lseek(lending.fd, lending.next, SEEK_SET);
+  move_reads_to(lending.next);
 }
 
 // After a view whose faults cost more than a read of it would have, reads take over for a
@@ -103,7 +118,7 @@ void end_lending() {
 
 // Ends the lending; reads go on from `resume`.
 void stop_lending(off_t resume) {
-  lseek(lending.fd, resume, SEEK_SET);
+  move_reads_to(resume);
   end_lending();
 }
 
@@ -124,8 +139,11 @@ void note_read(int fd, ptrdiff_t got) {
   if (fd == lending.fd && lending.reading && got > 0) lending.next += got;
 }
 
+int position_lost(int fd) { return fd == lost.fd ? lost.error : 0; }
+
 void withdraw(int fd) {
   if (fd == lending.fd) end_lending();
+  if (fd == lost.fd) lost = LostPosition{};
 }
 
 }  // namespace views

@@ -27,12 +27,11 @@ void offer(int fd, const struct stat &status);
 // Follows the reads of `fd`, which go on where views stopped and may give way to them again.
 void note_read(int fd, ptrdiff_t got);
 
+// 0, or the error with which a move of `fd`'s read position to where its views stopped
+// failed: its reads are then to fail with it.
+int position_lost(int fd);
+
 // Takes back whatever `fd` has lent before it closes.
 void withdraw(int fd);
-
-// Maps `size` bytes of `fd` from its start, read only and private, at an address on a large
-// page's boundary, as its offsets lie, wherever the filesystem would place them; MAP_FAILED
-// where it cannot.
-void *map_on_a_boundary(int fd, size_t size);
 
 }  // namespace views
