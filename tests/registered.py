@@ -14,10 +14,12 @@ missing unseen. What should be there comes from outside the registration:
   its row gives; each emulated x86-64 model runs the scan and the program on the same model; each
   run on another filesystem runs the programs that the row names.
 
-usage: registered.py SOURCE_DIR BUILD_DIR CTEST [--without TEST]...
---without TEST: the check as if TEST were not registered, to see that it fails, naming it.
+usage: registered.py SOURCE_DIR BUILD_DIR CTEST [--without TEST] [--self-test]
+--without TEST: the check as if TEST were not registered (NAME:TEST in the cross build NAME);
+--self-test: each part of the check, run again without a test it found, fails naming it.
 """
 
+import argparse
 import fnmatch
 import functools
 import glob
@@ -231,7 +233,7 @@ def hold(source_dir, build_dir, ctest, without=None):
                          f"{row['name']}: no toolchain file cmake/toolchains/{row['triple']}.cmake")
     program_cases = [c for c in cases_of.get("program_test", []) if c != NOT_CROSS]
     machine = platform.machine()
-    own_tarball = [n for n in tests if n.endswith(f"/{machine}") or n.endswith(f"/static_{machine}")]
+    own_tarball = [n for n in tests if re.search(rf"/(static_)?{machine}$", n)]
     if rows:
         check.expect(own_tarball, f"no test of the static tarball for {machine}")
     unit_programs = doc_unit_programs(source_dir)
@@ -322,25 +324,35 @@ def hold(source_dir, build_dir, ctest, without=None):
 
 
 def main():
-    self_test = "--self-test" in sys.argv
-    source_dir, build_dir, ctest = [a for a in sys.argv[1:] if a != "--self-test"]
-    check = hold(source_dir, build_dir, ctest)
-    if not self_test:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("source_dir")
+    parser.add_argument("build_dir")
+    parser.add_argument("ctest")
+    parser.add_argument("--without", help="the check as if this test were not registered")
+    parser.add_argument("--self-test", action="store_true",
+                        help="see each part of the check fail with a test it found taken away")
+    arguments = parser.parse_args()
+    check = hold(arguments.source_dir, arguments.build_dir, arguments.ctest, arguments.without)
+    if not arguments.self_test:
         for fault in check.faults:
             print(fault, file=sys.stderr)
-        print(f"{check.registered} tests registered in {build_dir}; {check.held} expectations "
-              f"held, {len(check.faults)} not")
+        print(f"{check.registered} tests registered in {arguments.build_dir}; {check.held} "
+              f"expectations held, {len(check.faults)} not")
         return 1 if check.faults else 0
 
-    # Each part of the check, with the first test it found taken away, must fail, naming it.
+    # The check run again for each part, with the first test that part found taken away: it
+    # must fail, naming the test.
     failed = 0
     for part, found in sorted(check.found.items()):
         taken, name = found[0]
-        faults = [f for f in hold(source_dir, build_dir, ctest, taken).faults
-                  if f not in check.faults]
-        named = [f for f in faults if name in f]
-        print(f"{part}: without {taken}: {len(faults)} faults, {len(named)} naming it")
-        if not named:
+        run = subprocess.run([sys.executable, __file__, arguments.source_dir,
+                              arguments.build_dir, arguments.ctest, "--without", taken],
+                             capture_output=True, text=True)
+        named = name in run.stderr
+        print(f"{part}: without {taken}: exit {run.returncode}, "
+              f"{'naming it' if named else 'not naming it'}")
+        if run.returncode == 0 or not named:
+            print(run.stdout + run.stderr, file=sys.stderr)
             failed += 1
     parts = ["cases of the test programs", "doc/testing.md's table"]
     if check.build == "release":
