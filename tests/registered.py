@@ -262,7 +262,7 @@ def hold(source_dir, build_dir, ctest, without=None):
         unit = filtered_case(command) is not None and any(
             a in programs and programs[a] in (unit_programs or []) for a in command)
         labelled = "unit" in properties.get("LABELS", [])
-        check.expect(unit == labelled, f"{name} is {'not ' if unit else ''}a unit test's case "
+        check.expect(unit == labelled, f"{name} is {'' if unit else 'not '}a unit test's case "
                                        f"but is {'' if labelled else 'not '}labelled unit")
 
     # What doc/testing.md's table says runs in this build.
