@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Sees tests/cross-units.cmake, which runs a cross build's unit test cases, pass on a tree whose
-cases are all selected and pass, and fail on one where a case fails, a case is left out, an
-exclusion names no case, or there is no case at all. Each tree is a ctest folder of its own here,
-its cases those of a test program that fails the cases whose name says so.
+cases are all selected and pass, and fail, for the reason of that tree, on one where a case
+fails, a case is left out, an exclusion names no case, or there is no case at all. Each tree is a
+ctest folder of its own here, its cases those of a test program that fails the cases whose name
+says so.
 
 usage: cross_units_fails.py CMAKE CTEST SOURCE_DIR
 """
@@ -19,18 +20,21 @@ esac
 exit 0
 """
 
-# Each tree: its tests (case, labelled unit), the exclusions, and whether the check passes.
+# Each tree: its tests (case, labelled unit), the exclusions, and what the check says of it
+# as it fails, or None where it passes.
 TREES = [
     ("every case selected and passing, one failing but excluded",
      [("Unit.Passes", True), ("Views/Unit.PassesToo/1", True), ("Unit.ExcludedFails", True)],
-     ["Unit.ExcludedFails"], True),
+     ["Unit.ExcludedFails"], None),
     ("a case that fails",
-     [("Unit.Passes", True), ("Unit.Fails", True)], [], False),
+     [("Unit.Passes", True), ("Unit.Fails", True)], [],
+     "the 2 unit test cases in {tree} did not all run and pass"),
     ("a case left out",
-     [("Unit.Passes", True), ("Unit.LeftOut", False)], [], False),
+     [("Unit.Passes", True), ("Unit.LeftOut", False)], [], "left out:\n  Unit.LeftOut\n"),
     ("an exclusion of no case",
-     [("Unit.Passes", True)], ["Unit.Missing"], False),
-    ("no case", [], [], False),
+     [("Unit.Passes", True)], ["Unit.Missing"],
+     "excluded, but no case of the unit tests built in {tree}: Unit.Missing"),
+    ("no case", [], [], "no unit test case is built in {tree}"),
 ]
 
 
@@ -52,19 +56,22 @@ def tree_with(folder, cases):
 def main():
     cmake, ctest, source_dir = sys.argv[1:]
     faults = 0
-    for description, cases, excluded, passes in TREES:
+    for description, cases, excluded, reason in TREES:
         with tempfile.TemporaryDirectory() as folder:
             tree_with(folder, cases)
             run = subprocess.run([cmake, f"-DTREE={folder}", f"-DCTEST={ctest}",
                                   f"-DEXCLUDED={';'.join(excluded)}", "-P",
                                   os.path.join(source_dir, "tests", "cross-units.cmake")],
                                  capture_output=True, text=True)
+            said = " ".join(run.stderr.split())  # CMake wraps and indents its message
+            right = (run.returncode == 0 if reason is None else
+                     run.returncode != 0 and " ".join(reason.format(tree=folder).split()) in said)
         verdict = "passes" if run.returncode == 0 else "fails"
         lines = run.stderr.splitlines()
         reason = next((lines[i + 1] for i, line in enumerate(lines[:-1])
                        if line.startswith("CMake Error")), "")
         print(f"{description}: {verdict}" + (f" ({reason.strip()})" if run.returncode else ""))
-        if (run.returncode == 0) != passes:
+        if not right:
             print(run.stdout + run.stderr, file=sys.stderr)
             faults += 1
     return 1 if faults else 0
