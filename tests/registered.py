@@ -236,6 +236,7 @@ def hold(source_dir, build_dir, ctest, without=None):
     own_tarball = [n for n in tests if re.search(rf"/(static_)?{machine}$", n)]
     if rows:
         check.expect(own_tarball, f"no test of the static tarball for {machine}")
+        check.expect(program_cases, "program_test lists no case for the processors to run")
     unit_programs = doc_unit_programs(source_dir)
     check.expect(unit_programs, "doc/testing.md names no unit test program in the paragraph "
                                 "that begins \"The unit tests,\"")
