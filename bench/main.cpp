@@ -30,5 +30,5 @@ int main(int argc, char **argv) {
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 31;
   const Measurements measured = measure(std::filesystem::absolute(argv[1]).string(),
                                         std::filesystem::absolute(argv[2]), rounds);
-  return report(measured) ? 0 : 1;
+  return report(measured, stdout);
 }

@@ -2,6 +2,7 @@
 // maravox, and the 1 GiB library in each state the page cache may hold it in.
 #pragma once
 
+#include "found.h"
 #include "spawned.h"
 #include "targets.h"
 
@@ -10,6 +11,18 @@
 #include <string>
 #include <vector>
 
+// The library sizes, read in by maravox: the steps between them show how the time per GiB
+// holds as a library grows.
+struct Planned {
+  const char *name;
+  std::uintmax_t bytes;
+};
+inline constexpr Planned planned_sizes[] = {{"1 MiB", std::uintmax_t{1} << 20},
+                                            {"16 MiB", std::uintmax_t{16} << 20},
+                                            {"64 MiB", std::uintmax_t{64} << 20},
+                                            {"256 MiB", std::uintmax_t{256} << 20},
+                                            {"1 GiB", std::uintmax_t{1} << 30}};
+
 // A library size, read in by maravox, timed in turns with cat.
 struct Size {
   const char *name;
@@ -17,6 +30,7 @@ struct Size {
   std::filesystem::path folder;
   std::vector<double> maravox, cat;
   Memory memory;  // the largest of three runs
+  Found found;
 };
 
 // A state of the 1 GiB library: cat and maravox in turns, and the two ways alone.
@@ -29,6 +43,7 @@ struct State {
   std::vector<double> cat, maravox, to_file, views, reads;
   std::vector<double> floor;  // the library scanned where it lies mapped, where timed with it
   Memory memory;
+  Found found;      // none read where the library is dropped before every run
   double kept = 0;  // the largest share of the library the page cache kept when it was dropped
 };
 

@@ -45,9 +45,11 @@ constexpr Target cold = times_cat(0.95);          // library not in the page cac
 // Times the library scanned where it lies mapped.
 constexpr Target floor{Target::at_most, 1.15, "<= %.2fx floor"};
 
-// The step's time per GiB from `growth_from` up, in % off the 1 GiB library's.
+// The step's time per GiB from `growth_from` up, in % off the 1 GiB library's. The step to
+// 16 MiB is a difference of a few tenths of a millisecond, within the start-up's own jitter;
+// from 64 MiB up the steps came within 1-6%.
 constexpr Target growth{Target::within, 10, "1 GiB +-%.0f%%"};
-constexpr std::uintmax_t growth_from = std::uintmax_t{16} << 20;
+constexpr std::uintmax_t growth_from = std::uintmax_t{64} << 20;
 
 // Peak resident memory, mapped views included, and its anonymous part, in MiB, in every size
 // and state.
