@@ -7,8 +7,10 @@
 // KiB or 1 MiB, read in by cat, read in by maravox, and not in the cache at all; and in each
 // state the program's two ways, views and reads, are timed alone in the benchmark's own
 // process, which shows how fast either could take the library there. Runs of maravox and cat
-// take turns, and each figure is a median of ROUNDS runs. Prints whether each target is met,
-// and exits with 1 when one is not.
+// take turns, and each figure is a median of ROUNDS runs. Beside the figures, the pages the
+// page cache held each library in, read before and after it was timed; a state that came out
+// otherwise than wanted is made again first. Prints whether each target is met, and exits with
+// 1 when one is not, 2 when a step of its own failed.
 //
 // usage: maravox_bench PROGRAM DATA_DIR [ROUNDS]
 

@@ -41,7 +41,8 @@ double cat(const fs::path &folder) { return from_memory({"cat", "patchlib.dat"},
 
 // Makes a state of the library, and makes it again, a while later, where the page cache does
 // not hold the library in the pages wanted, up to tries_to_make times in all: what it found is
-// what the state is timed in.
+// what the state is timed in. The pause between tries grows, as a machine short of large blocks
+// of free memory stays so for a while.
 Found make_state(const fs::path &library, Wanted wanted, const std::function<void()> &make) {
   Found found;
   found.wanted = wanted;
@@ -79,12 +80,12 @@ std::vector<Size> make_sizes(const fs::path &data) {
   return sizes;
 }
 
-// Drops each size from the page cache and reads it back by maravox, so that every size is
-// cached alike, and as maravox's own first run leaves it: in pages of 2 MiB, which its views
-// map at one fault each. Read back by cat, the first tens of MiB come in small pages, which
-// maravox reads instead of viewing them, and the steps between sizes would measure that; the
-// states' table shows it. Then takes each size's memory, the largest of three runs, or none
-// where a run's was not measured.
+// Drops each size from the page cache and reads it back by maravox (again where it did not
+// come in in large pages), so that every size is cached alike, and as maravox's own first run
+// leaves it: in pages of 2 MiB, which its views map at one fault each. Read back by cat, the first
+// tens of MiB come in small pages, which maravox reads instead of viewing them, and the steps
+// between sizes would measure that; the states' table shows it. Then takes each size's memory, the
+// largest of three runs, or none where a run's was not measured.
 void leave_read_in_by_maravox(const std::string &program, std::vector<Size> &sizes) {
   const auto largest = [](long kib, long more) {
     return kib < 0 || more < 0 ? -1 : std::max(kib, more);
