@@ -108,7 +108,7 @@ State time_read_in_by_maravox(const Timing &timing, const fs::path &empty, Measu
   const Size &large = measured.sizes.back();
   const Floor floor(library_in(large.folder));
   const Ways ways(library_in(large.folder));
-  State state("read in by maravox", targets::to_null, &targets::to_file);
+  State state("read in by maravox", &targets::to_null, &targets::to_file);
   for (int round = 0; round < timing.rounds; ++round) {
     measured.start_cat.push_back(run({"cat", "patchlib.dat"}, empty, null));
     measured.start_maravox.push_back(run({timing.program}, empty, null));
@@ -151,10 +151,10 @@ State time_state(const Timing &timing, State state, const fs::path &folder, cons
 void time_written(const Timing &timing, const fs::path &folder, std::uintmax_t bytes,
                   std::vector<State> &states) {
   for (const auto &[name, chunk, target, wanted] :
-       {std::tuple{"written in 4 KiB writes", std::size_t{4} << 10, targets::small_pages,
+       {std::tuple{"written in 4 KiB writes", std::size_t{4} << 10, &targets::small_pages,
                    Wanted::small},
-        {"written in 64 KiB writes", std::size_t{64} << 10, targets::small_pages, Wanted::small},
-        {"written in 1 MiB writes", std::size_t{1} << 20, targets::large_writes, Wanted::large}}) {
+        {"written in 64 KiB writes", std::size_t{64} << 10, &targets::small_pages, Wanted::small},
+        {"written in 1 MiB writes", std::size_t{1} << 20, nullptr, Wanted::large}}) {
     const Found found = make_state(library_in(folder), wanted,
                                    [&] { write_library(library_in(folder), bytes, chunk); });
     states.push_back(time_state(timing, State(name, target, nullptr), folder, found));
@@ -169,7 +169,7 @@ State time_read_in_by_cat(const Timing &timing, const fs::path &folder) {
     evict(library_in(folder));
     run({"cat", "patchlib.dat"}, folder, null);
   });
-  State state = time_state(timing, State("read in by cat", targets::to_null, &targets::to_file),
+  State state = time_state(timing, State("read in by cat", &targets::to_null, &targets::to_file),
                            folder, found);
   fs::remove(timing.output);
   return state;
@@ -178,7 +178,7 @@ State time_read_in_by_cat(const Timing &timing, const fs::path &folder) {
 // From the disk: the library's pages dropped before every run of either.
 State time_cold(const Timing &timing, const fs::path &folder) {
   const fs::path library = library_in(folder);
-  State state("cold: dropped before every run", targets::cold, nullptr);
+  State state("cold: dropped before every run", &targets::cold, nullptr);
   for (int round = 0; round < timing.rounds; ++round) {
     state.kept = std::max(state.kept, evict(library));
     state.cat.push_back(run({"cat", "patchlib.dat"}, folder, null));

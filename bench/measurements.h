@@ -33,12 +33,13 @@ struct Size {
   Found found;
 };
 
-// A state of the 1 GiB library: cat and maravox in turns, and the two ways alone.
+// A state of the 1 GiB library: cat and maravox in turns, and the two ways alone, whose
+// better one maravox is held to wherever they are timed.
 struct State {
-  State(std::string what, const Target &to_null, const Target *on_file)
+  State(std::string what, const Target *to_null, const Target *on_file)
       : name(std::move(what)), target(to_null), file_target(on_file) {}
   std::string name;
-  Target target;              // maravox's output on /dev/null
+  const Target *target;       // against cat, maravox's output on /dev/null, where it has one
   const Target *file_target;  // on a regular file, where that is timed too
   std::vector<double> cat, maravox, to_file, views, reads;
   std::vector<double> floor;  // the library scanned where it lies mapped, where timed with it

@@ -44,7 +44,7 @@ std::string found_in(const State &state) {
 
 // The targets that the tables' rows are held to, as far as they are met.
 struct Verdicts {
-  bool states = true, growth = true, peak = true, anonymous = true;
+  bool states = true, better_way = true, growth = true, peak = true, anonymous = true;
 
   void judge(const Memory &memory) {
     if (memory.peak_kib < 0 || !targets::peak.met(double(memory.peak_kib) / 1024)) peak = false;
@@ -97,15 +97,21 @@ void print_sizes(std::FILE *out, const std::vector<Size> &sizes, Verdicts &verdi
   }
 }
 
+// A row against cat; where the state has no target against cat, its figures alone.
 void print_state_row(std::FILE *out, const std::string &what, double cat_time,
-                     const std::vector<double> &times, const Target &target, const State &state,
+                     const std::vector<double> &times, const Target *target, const State &state,
                      const Memory *memory, const std::string &found, int width,
                      Verdicts &verdicts) {
   const double time = median(times), ratio = time / cat_time;
-  const bool met = target.met(ratio) && state.kept < 0.01;  // a cold run only where it was cold
-  verdicts.states = verdicts.states && met;
+  std::string target_text, met_text;
+  if (target != nullptr) {
+    const bool met = target->met(ratio) && state.kept < 0.01;  // a cold run only where it was cold
+    verdicts.states = verdicts.states && met;
+    target_text = target->text();
+    met_text = verdict(met);
+  }
   std::fprintf(out, "| %-44s | %7.3f s | %7.3f s | %5.2fx | %8s | %-6s |", what.c_str(), cat_time,
-               time, ratio, target.text().c_str(), verdict(met));
+               time, ratio, target_text.c_str(), met_text.c_str());
   if (memory != nullptr) {
     verdicts.judge(*memory);
     std::fprintf(out, " %7ld KiB | %7ld KiB |", memory->peak_kib, memory->anonymous_kib);
@@ -130,33 +136,48 @@ void print_states(std::FILE *out, const std::vector<State> &states, Verdicts &ve
                     found[&state - states.data()], width, verdicts);
     if (state.file_target != nullptr)
       print_state_row(out, state.name + ", output on a regular file", cat_time, state.to_file,
-                      *state.file_target, state, nullptr, "", width, verdicts);
+                      state.file_target, state, nullptr, "", width, verdicts);
   }
 }
 
-// Which way alone meets the state's target: where neither does, no run of the program, which
-// adds its start-up and output to them, can meet it in a library held alike throughout.
-void print_ways(std::FILE *out, const std::vector<State> &states) {
+// Each way alone, and maravox held to the better of them: all that its start-up, its output and
+// its choice between the two may add there. Which way alone meets the state's target against cat
+// shows whether that one is in reach: where neither does, no run of the program, which adds to
+// them, can meet it in a library held alike throughout.
+void print_ways(std::FILE *out, const std::vector<State> &states, Verdicts &verdicts) {
   std::vector<std::string> found;
   for (const State &state : states) found.push_back(found_in(state));
   const int width = found_width(found);
   std::fprintf(out, "\n1 GiB library, each way alone, in the benchmark's process: no start-up, "
-                    "no output, no choice\n\n");
-  std::fprintf(out, "| %-44s | %9s | %6s | %9s | %6s | %8s | %-11s | %-*s |\n", "state", "views",
-               "vs cat", "reads", "vs cat", "target", "met alone", width, "pages found");
-  rule(out, {44, 9, 6, 9, 6, 8, 11, width});
+                    "no output, no choice; maravox over the better of them\n\n");
+  std::fprintf(out, "| %-44s | %9s | %6s | %9s | %6s | %10s | %-11s | %11s | %6s | %-6s | %-*s |\n",
+               "state", "views", "vs cat", "reads", "vs cat", "cat target", "met alone",
+               "over better", "target", "", width, "pages found");
+  rule(out, {44, 9, 6, 9, 6, 10, 11, 11, 6, 6, width});
   for (const State &state : states) {
     if (state.views.empty()) continue;
     const double cat_time = median(state.cat);
     const double views = median(state.views) / cat_time, reads = median(state.reads) / cat_time;
-    const bool by_views = state.target.met(views), by_reads = state.target.met(reads);
-    const char *met = by_views && by_reads ? "by both"
-                      : by_views           ? "by views"
-                      : by_reads           ? "by reads"
-                                           : "by neither";
-    std::fprintf(out, "| %-44s | %7.3f s | %5.2fx | %7.3f s | %5.2fx | %8s | %-11s | %-*s |\n",
+    std::string cat_target, met_alone;
+    if (state.target != nullptr) {
+      const bool by_views = state.target->met(views), by_reads = state.target->met(reads);
+      cat_target = state.target->text();
+      met_alone = by_views && by_reads ? "by both"
+                  : by_views           ? "by views"
+                  : by_reads           ? "by reads"
+                                       : "by neither";
+    }
+    const double better = std::min(median(state.views), median(state.reads));
+    const double over = (median(state.maravox) / better - 1) * 100;
+    const bool met = targets::over_better_way.met(over);
+    verdicts.better_way = verdicts.better_way && met;
+    std::fprintf(out,
+                 "| %-44s | %7.3f s | %5.2fx | %7.3f s | %5.2fx | %10s | %-11s | %+10.1f%% | %6s "
+                 "| %-6s | %-*s |\n",
                  state.name.c_str(), median(state.views), views, median(state.reads), reads,
-                 state.target.text().c_str(), met, width, found[&state - states.data()].c_str());
+                 cat_target.c_str(), met_alone.c_str(), over,
+                 targets::over_better_way.text().c_str(), verdict(met), width,
+                 found[&state - states.data()].c_str());
   }
 }
 
@@ -193,7 +214,7 @@ int report(const Measurements &measured, std::FILE *out) {
   std::fprintf(out, "\nstart-up, on an empty library: maravox %.2f ms, cat %.2f ms\n",
                median(measured.start_maravox) * 1e3, median(measured.start_cat) * 1e3);
   print_states(out, measured.states, verdicts);
-  print_ways(out, measured.states);
+  print_ways(out, measured.states, verdicts);
   const auto floored = std::find_if(measured.states.begin(), measured.states.end(),
                                     [](const State &state) { return !state.floor.empty(); });
   const bool floor_met = print_summary(out, *floored, verdicts);
@@ -204,7 +225,7 @@ int report(const Measurements &measured, std::FILE *out) {
   if (measured.readahead_kib >= 0)
     std::fprintf(out, "\nreadahead of the library's disk: %ld KiB (cat asks for twice that)\n",
                  measured.readahead_kib);
-  const bool met =
-      verdicts.states && floor_met && verdicts.growth && verdicts.peak && verdicts.anonymous;
+  const bool met = verdicts.states && verdicts.better_way && floor_met && verdicts.growth &&
+                   verdicts.peak && verdicts.anonymous;
   return met ? 0 : 1;
 }

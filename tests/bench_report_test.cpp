@@ -35,7 +35,7 @@ Found found(Wanted wanted, const std::string &before, const std::string &after, 
   return found;
 }
 
-State state(const char *name, const Target &target, const Target *file_target, double cat,
+State state(const char *name, const Target *target, const Target *file_target, double cat,
             double maravox, Memory memory, const Found &found_in) {
   State state(name, target, file_target);
   state.cat = runs(cat);
@@ -52,7 +52,8 @@ void ways(State &state, double views, double reads) {
 
 // Every target met. The maravox medians of 16 MiB and up grow by 0.04 s a GiB; the 1 GiB
 // library's 0.0425 s a GiB puts each of those steps 5.9% under it; the step to 16 MiB is 80.7%
-// over it, which is not held to the target.
+// over it, which is not held to the target. In each state maravox is 1.8-2.7% over the better
+// of its ways alone, and 1.09x the floor.
 Measurements measured() {
   const std::uintmax_t mib = std::uintmax_t{1} << 20;
   const Found by_maravox = found(Wanted::large, map_of(0, 512), map_of(1, 511), 1);
@@ -88,27 +89,28 @@ Measurements measured() {
                     {"1 GiB", 1024 * mib, "", runs(0.0425), runs(0.0500), {5432, 144}, by_maravox}};
 
   const std::string small = map_of(512, 0);
-  measured.states.push_back(state("written in 4 KiB writes", targets::small_pages, nullptr, 0.100,
-                                  0.110, {5332, 648}, found(Wanted::small, small, small, 1)));
+  measured.states.push_back(state("written in 4 KiB writes", &targets::small_pages, nullptr, 0.100,
+                                  0.106, {5332, 648}, found(Wanted::small, small, small, 1)));
   ways(measured.states.back(), 0.170, 0.104);
-  measured.states.push_back(state("written in 64 KiB writes", targets::small_pages, nullptr, 0.060,
-                                  0.066, {5380, 648}, found(Wanted::small, small, small, 1)));
-  ways(measured.states.back(), 0.108, 0.0624);
-  measured.states.push_back(state("written in 1 MiB writes", targets::large_writes, nullptr, 0.055,
-                                  0.050, {5968, 652},
+  measured.states.push_back(state("written in 64 KiB writes", &targets::small_pages, nullptr, 0.060,
+                                  0.0654, {5380, 648}, found(Wanted::small, small, small, 1)));
+  ways(measured.states.back(), 0.108, 0.064);
+  // No target against cat, and at 1.02x cat, within 3% of its views.
+  measured.states.push_back(state("written in 1 MiB writes", nullptr, nullptr, 0.055, 0.056,
+                                  {5968, 652},
                                   found(Wanted::large, map_of(51, 461), map_of(100, 412), 1)));
-  ways(measured.states.back(), 0.0490, 0.0572);
-  measured.states.push_back(state("read in by cat", targets::to_null, &targets::to_file, 0.050,
+  ways(measured.states.back(), 0.055, 0.0572);
+  measured.states.push_back(state("read in by cat", &targets::to_null, &targets::to_file, 0.050,
                                   0.040, {5884, 652},
                                   found(Wanted::any, map_of(20, 492), map_of(20, 492), 1)));
   measured.states.back().to_file = runs(0.044);
-  ways(measured.states.back(), 0.0384, 0.052);
-  measured.states.push_back(state("read in by maravox", targets::to_null, &targets::to_file, 0.048,
+  ways(measured.states.back(), 0.039, 0.052);
+  measured.states.push_back(state("read in by maravox", &targets::to_null, &targets::to_file, 0.048,
                                   0.038, {5432, 144}, by_maravox));
   measured.states.back().to_file = runs(0.0416);
-  measured.states.back().floor = runs(0.034);
-  ways(measured.states.back(), 0.036, 0.049);
-  measured.states.push_back(state("cold: dropped before every run", targets::cold, nullptr, 0.180,
+  measured.states.back().floor = runs(0.035);
+  ways(measured.states.back(), 0.037, 0.049);
+  measured.states.push_back(state("cold: dropped before every run", &targets::cold, nullptr, 0.180,
                                   0.160, {5340, 140}, Found{}));
   return measured;
 }
@@ -148,31 +150,31 @@ start-up, on an empty library: maravox 0.81 ms, cat 1.29 ms
 
 | state                                        |       cat |   maravox |  ratio |   target |        | peak memory |   anonymous | pages found                               |
 |----------------------------------------------|-----------|-----------|--------|----------|--------|-------------|-------------|-------------------------------------------|
-| written in 4 KiB writes                      |   0.100 s |   0.110 s |  1.10x | <= 1.12x | met    |    5332 KiB |     648 KiB | small                                     |
-| written in 64 KiB writes                     |   0.060 s |   0.066 s |  1.10x | <= 1.12x | met    |    5380 KiB |     648 KiB | small                                     |
-| written in 1 MiB writes                      |   0.055 s |   0.050 s |  0.91x | <= 0.95x | met    |    5968 KiB |     652 KiB | mixed (10% small), then mixed (20% small) |
+| written in 4 KiB writes                      |   0.100 s |   0.106 s |  1.06x | <= 1.12x | met    |    5332 KiB |     648 KiB | small                                     |
+| written in 64 KiB writes                     |   0.060 s |   0.065 s |  1.09x | <= 1.12x | met    |    5380 KiB |     648 KiB | small                                     |
+| written in 1 MiB writes                      |   0.055 s |   0.056 s |  1.02x |          |        |    5968 KiB |     652 KiB | mixed (10% small), then mixed (20% small) |
 | read in by cat                               |   0.050 s |   0.040 s |  0.80x | <= 0.85x | met    |    5884 KiB |     652 KiB | mixed (4% small)                          |
 | read in by cat, output on a regular file     |   0.050 s |   0.044 s |  0.88x | <= 0.90x | met    |             |             |                                           |
 | read in by maravox                           |   0.048 s |   0.038 s |  0.79x | <= 0.85x | met    |    5432 KiB |     144 KiB | large, then mixed (<1% small)             |
 | read in by maravox, output on a regular file |   0.048 s |   0.042 s |  0.87x | <= 0.90x | met    |             |             |                                           |
 | cold: dropped before every run               |   0.180 s |   0.160 s |  0.89x | <= 0.95x | met    |    5340 KiB |     140 KiB | dropped, at most 0% kept                  |
 
-1 GiB library, each way alone, in the benchmark's process: no start-up, no output, no choice
+1 GiB library, each way alone, in the benchmark's process: no start-up, no output, no choice; maravox over the better of them
 
-| state                                        |     views | vs cat |     reads | vs cat |   target | met alone   | pages found                               |
-|----------------------------------------------|-----------|--------|-----------|--------|----------|-------------|-------------------------------------------|
-| written in 4 KiB writes                      |   0.170 s |  1.70x |   0.104 s |  1.04x | <= 1.12x | by reads    | small                                     |
-| written in 64 KiB writes                     |   0.108 s |  1.80x |   0.062 s |  1.04x | <= 1.12x | by reads    | small                                     |
-| written in 1 MiB writes                      |   0.049 s |  0.89x |   0.057 s |  1.04x | <= 0.95x | by views    | mixed (10% small), then mixed (20% small) |
-| read in by cat                               |   0.038 s |  0.77x |   0.052 s |  1.04x | <= 0.85x | by views    | mixed (4% small)                          |
-| read in by maravox                           |   0.036 s |  0.75x |   0.049 s |  1.02x | <= 0.85x | by views    | large, then mixed (<1% small)             |
+| state                                        |     views | vs cat |     reads | vs cat | cat target | met alone   | over better | target |        | pages found                               |
+|----------------------------------------------|-----------|--------|-----------|--------|------------|-------------|-------------|--------|--------|-------------------------------------------|
+| written in 4 KiB writes                      |   0.170 s |  1.70x |   0.104 s |  1.04x |   <= 1.12x | by reads    |       +1.9% |  <= 3% | met    | small                                     |
+| written in 64 KiB writes                     |   0.108 s |  1.80x |   0.064 s |  1.07x |   <= 1.12x | by reads    |       +2.2% |  <= 3% | met    | small                                     |
+| written in 1 MiB writes                      |   0.055 s |  1.00x |   0.057 s |  1.04x |            |             |       +1.8% |  <= 3% | met    | mixed (10% small), then mixed (20% small) |
+| read in by cat                               |   0.039 s |  0.78x |   0.052 s |  1.04x |   <= 0.85x | by views    |       +2.6% |  <= 3% | met    | mixed (4% small)                          |
+| read in by maravox                           |   0.037 s |  0.77x |   0.049 s |  1.02x |   <= 0.85x | by views    |       +2.7% |  <= 3% | met    | large, then mixed (<1% small)             |
 
 1 GiB library, read in by maravox
 
 | run                                  |     time | ratio | target         |        |
 |--------------------------------------|----------|-------|----------------|--------|
-| floor: scanned where it lies mapped  |  0.034 s |       |                |        |
-| maravox > /dev/null, over the floor  |          | 1.12x | <= 1.15x floor | met    |
+| floor: scanned where it lies mapped  |  0.035 s |       |                |        |
+| maravox > /dev/null, over the floor  |          | 1.09x | <= 1.10x floor | met    |
 | step per GiB, 64 MiB and up          |          |       | 1 GiB +-10%    | met    |
 | peak memory, every size and state    |          |       | < 8 MiB        | met    |
 | anonymous, every size and state      |          |       | < 2 MiB        | met    |
@@ -213,8 +215,12 @@ const char *const growth_missed =
     "| step per GiB, 64 MiB and up          |          |       | 1 GiB +-10%    | MISSED |";
 
 const std::vector<Missed> missed = {
-    {"a state over its target",
-     [](Measurements &m) { named(m, "written in 64 KiB writes").maravox = runs(0.0678); },
+    {"a state over its target, within 3% of its better way alone",
+     [](Measurements &m) {
+       State &state = named(m, "written in 64 KiB writes");
+       state.maravox = runs(0.0678);
+       ways(state, 0.108, 0.066);
+     },
      {"| written in 64 KiB writes                     |   0.060 s |   0.068 s |  1.13x | <= 1.12x "
       "| MISSED |    5380 KiB |     648 KiB | small                                     |"}},
     {"output on a regular file over its target",
@@ -227,9 +233,19 @@ const std::vector<Missed> missed = {
       "| MISSED |    5340 KiB |     140 KiB | dropped, at most 5% kept                  |",
       "the page cache kept 5% of the library: no cold run"}},
     {"over the floor",
-     [](Measurements &m) { named(m, "read in by maravox").floor = runs(0.032); },
-     {"| floor: scanned where it lies mapped  |  0.032 s |       |                |        |",
-      "| maravox > /dev/null, over the floor  |          | 1.19x | <= 1.15x floor | MISSED |"}},
+     [](Measurements &m) { named(m, "read in by maravox").floor = runs(0.0342); },
+     {"| floor: scanned where it lies mapped  |  0.034 s |       |                |        |",
+      "| maravox > /dev/null, over the floor  |          | 1.11x | <= 1.10x floor | MISSED |"}},
+    {"3.1% over reads, the better way alone",
+     [](Measurements &m) { named(m, "written in 4 KiB writes").maravox = runs(0.10725); },
+     {"| written in 4 KiB writes                      |   0.170 s |  1.70x |   0.104 s |  1.04x "
+      "|   <= 1.12x | by reads    |       +3.1% |  <= 3% | MISSED | small                       "
+      "              |"}},
+    {"3.3% over views, the better way alone, where there is no target against cat",
+     [](Measurements &m) { named(m, "written in 1 MiB writes").maravox = runs(0.0568); },
+     {"| written in 1 MiB writes                      |   0.055 s |  1.00x |   0.057 s |  1.04x "
+      "|            |             |       +3.3% |  <= 3% | MISSED | mixed (10% small), then mixed "
+      "(20% small) |"}},
     {"the step to 64 MiB 12% over the 1 GiB figure",
      [](Measurements &m) { sized(m, "16 MiB").maravox = runs(0.00276875); },
      {"| 64 MiB  |        0.0800 |   +88.2% |   0.0476 |   +12.0% |    0.0720 |   +44.0% |    5432 "
@@ -267,17 +283,20 @@ TEST(BenchReport, AFigureOffItsTargetIsMissedAndFailsTheRun) {
   }
 }
 
-// The ways alone show how fast the program could be; they fail no run.
+// Which way alone meets a state's target against cat shows whether it is in reach; that fails
+// no run.
 TEST(BenchReport, WhichWayAloneMeetsATargetFailsNoRun) {
   Measurements measurements = measured();
-  ways(named(measurements, "written in 1 MiB writes"), 0.053, 0.0572);
+  ways(named(measurements, "read in by cat"), 0.043, 0.052);
   ways(named(measurements, "written in 4 KiB writes"), 0.112, 0.104);
   const Reported off = reported(measurements);
   for (const char *line :
-       {"| written in 1 MiB writes                      |   0.053 s |  0.96x |   0.057 s |  1.04x "
-        "| <= 0.95x | by neither  | mixed (10% small), then mixed (20% small) |",
+       {"| read in by cat                               |   0.043 s |  0.86x |   0.052 s |  1.04x "
+        "|   <= 0.85x | by neither  |       -7.0% |  <= 3% | met    | mixed (4% small)            "
+        "              |",
         "| written in 4 KiB writes                      |   0.112 s |  1.12x |   0.104 s |  1.04x "
-        "| <= 1.12x | by both     | small                                     |"})
+        "|   <= 1.12x | by both     |       +1.9% |  <= 3% | met    | small                       "
+        "              |"})
     EXPECT_NE(off.text.find(line), std::string::npos) << line << "\nin\n" << off.text;
   EXPECT_EQ(off.status, 0);
 }
