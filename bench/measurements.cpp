@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -145,16 +144,10 @@ State time_state(const Timing &timing, State state, const fs::path &folder, cons
   return state;
 }
 
-// Just written, into a library of its own, made afresh for each: the page cache holds it in
-// pages of the writes' size. A small-buffer writer or an unpacker makes 4 KiB writes, cp
-// 64 KiB ones.
+// Each of the written states, just written.
 void time_written(const Timing &timing, const fs::path &folder, std::uintmax_t bytes,
                   std::vector<State> &states) {
-  for (const auto &[name, chunk, target, wanted] :
-       {std::tuple{"written in 4 KiB writes", std::size_t{4} << 10, &targets::small_pages,
-                   Wanted::small},
-        {"written in 64 KiB writes", std::size_t{64} << 10, &targets::small_pages, Wanted::small},
-        {"written in 1 MiB writes", std::size_t{1} << 20, nullptr, Wanted::large}}) {
+  for (const auto &[name, chunk, target, wanted] : planned_writes) {
     const Found found = make_state(library_in(folder), wanted,
                                    [&] { write_library(library_in(folder), bytes, chunk); });
     states.push_back(time_state(timing, State(name, target, nullptr), folder, found));

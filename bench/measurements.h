@@ -6,6 +6,7 @@
 #include "spawned.h"
 #include "targets.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,21 @@ inline constexpr Planned planned_sizes[] = {{"1 MiB", std::uintmax_t{1} << 20},
                                             {"64 MiB", std::uintmax_t{64} << 20},
                                             {"256 MiB", std::uintmax_t{256} << 20},
                                             {"1 GiB", std::uintmax_t{1} << 30}};
+
+// The states written afresh, each into a library of its own: the page cache holds it in pages
+// of the writes' size. A small-buffer writer or an unpacker makes 4 KiB writes, cp 64 KiB ones.
+// Over the 1 MiB writes' folios no way alone came within a target against cat: there the
+// program is held to the better way alone only, as in every state.
+struct PlannedWrite {
+  const char *name;
+  std::size_t chunk;
+  const Target *target;  // against cat, where there is one
+  Wanted wanted;         // the pages the state is made again until it is found in
+};
+inline constexpr PlannedWrite planned_writes[] = {
+    {"written in 4 KiB writes", std::size_t{4} << 10, &targets::small_pages, Wanted::small},
+    {"written in 64 KiB writes", std::size_t{64} << 10, &targets::small_pages, Wanted::small},
+    {"written in 1 MiB writes", std::size_t{1} << 20, nullptr, Wanted::large}};
 
 // A library size, read in by maravox, timed in turns with cat.
 struct Size {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -310,6 +311,20 @@ TEST(BenchPlan, TheSizesTimed) {
                                                                         {"64 MiB", 67108864},
                                                                         {"256 MiB", 268435456},
                                                                         {"1 GiB", 1073741824}}));
+}
+
+// The written states, their writes and targets against cat: the 1 MiB writes' is retired, as no
+// way alone came within it; each state is held to its better way alone instead.
+TEST(BenchPlan, TheStatesWritten) {
+  using Written = std::tuple<std::string, std::size_t, std::string, Wanted>;  // target "": none
+  std::vector<Written> written;
+  for (const PlannedWrite &state : planned_writes)
+    written.emplace_back(state.name, state.chunk, state.target ? state.target->text() : "",
+                         state.wanted);
+  EXPECT_EQ(written,
+            (std::vector<Written>{{"written in 4 KiB writes", 4096, "<= 1.12x", Wanted::small},
+                                  {"written in 64 KiB writes", 65536, "<= 1.12x", Wanted::small},
+                                  {"written in 1 MiB writes", 1048576, "", Wanted::large}}));
 }
 
 TEST(BenchFound, PageMapsInWords) {
