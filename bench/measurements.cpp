@@ -6,10 +6,12 @@
 #include "bench.h"
 #include "in_process.h"
 #include "libraries.h"
+#include "page_map.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <tuple>
+#include <functional>
+#include <unistd.h>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -36,6 +38,30 @@ double from_memory(const std::vector<std::string> &command, const fs::path &fold
 
 double cat(const fs::path &folder) { return from_memory({"cat", "patchlib.dat"}, folder, null); }
 
+// Makes a state of the library, and makes it again, a while later, where the page cache does
+// not hold the library in the pages wanted, up to tries_to_make times in all: what it found is
+// what the state is timed in. The pause between tries grows, as a machine short of large blocks
+// of free memory stays so for a while.
+Found make_state(const fs::path &library, Wanted wanted, const std::function<void()> &make) {
+  Found found;
+  found.wanted = wanted;
+  do {
+    if (found.tries > 0) usleep(useconds_t(100000) << (found.tries - 1));
+    make();
+    ++found.tries;
+    found.before = page_map(library);
+  } while (!as_wanted(wanted, found.before) && found.tries < tries_to_make);
+  return found;
+}
+
+// Made by maravox's own first run after the library was dropped: in pages of 2 MiB.
+Found read_in_by_maravox(const std::string &program, const fs::path &folder) {
+  return make_state(library_in(folder), Wanted::large, [&] {
+    evict(library_in(folder));
+    run({program}, folder, null);
+  });
+}
+
 void time_ways(State &state, const Ways &ways) {
   clear_processor_caches();
   state.views.push_back(ways.views());
@@ -46,30 +72,30 @@ void time_ways(State &state, const Ways &ways) {
 // The libraries of each size, written unless they are there.
 std::vector<Size> make_sizes(const fs::path &data) {
   std::vector<Size> sizes;
-  for (const auto &[name, bytes] : {std::pair{"1 MiB", mib},
-                                    {"16 MiB", 16 * mib},
-                                    {"64 MiB", 64 * mib},
-                                    {"256 MiB", 256 * mib},
-                                    {"1 GiB", 1024 * mib}}) {
-    sizes.push_back({name, bytes, data / (std::to_string(bytes / mib) + "MiB"), {}, {}, {}});
+  for (const auto &[name, bytes] : planned_sizes) {
+    sizes.push_back({name, bytes, data / (std::to_string(bytes / mib) + "MiB"), {}, {}, {}, {}});
     make_library(library_in(sizes.back().folder), bytes);
   }
   return sizes;
 }
 
-// Drops each size from the page cache and reads it back by maravox, so that every size is
-// cached alike, and as maravox's own first run leaves it: in pages of 2 MiB, which its views
-// map at one fault each. Read back by cat, the first tens of MiB come in small pages, which
-// maravox reads instead of viewing them, and the steps between sizes would measure that; the
-// states' table shows it. Then takes each size's memory.
+// Drops each size from the page cache and reads it back by maravox (again where it did not
+// come in in large pages), so that every size is cached alike, and as maravox's own first run
+// leaves it: in pages of 2 MiB, which its views map at one fault each. Read back by cat, the first
+// tens of MiB come in small pages, which maravox reads instead of viewing them, and the steps
+// between sizes would measure that; the states' table shows it. Then takes each size's memory, the
+// largest of three runs, or none where a run's was not measured.
 void leave_read_in_by_maravox(const std::string &program, std::vector<Size> &sizes) {
+  const auto largest = [](long kib, long more) {
+    return kib < 0 || more < 0 ? -1 : std::max(kib, more);
+  };
   for (Size &size : sizes) {
-    evict(library_in(size.folder));
-    run({program}, size.folder, null);
-    for (int round = 0; round < 3; ++round) {
+    size.found = read_in_by_maravox(program, size.folder);
+    size.memory = memory_of(program, size.folder);
+    for (int round = 1; round < 3; ++round) {
       const Memory memory = memory_of(program, size.folder);
-      size.memory.peak_kib = std::max(size.memory.peak_kib, memory.peak_kib);
-      size.memory.anonymous_kib = std::max(size.memory.anonymous_kib, memory.anonymous_kib);
+      size.memory.peak_kib = largest(size.memory.peak_kib, memory.peak_kib);
+      size.memory.anonymous_kib = largest(size.memory.anonymous_kib, memory.anonymous_kib);
     }
   }
 }
@@ -81,7 +107,7 @@ State time_read_in_by_maravox(const Timing &timing, const fs::path &empty, Measu
   const Size &large = measured.sizes.back();
   const Floor floor(library_in(large.folder));
   const Ways ways(library_in(large.folder));
-  State state("read in by maravox", targets::to_null, &targets::to_file);
+  State state("read in by maravox", &targets::to_null, &targets::to_file);
   for (int round = 0; round < timing.rounds; ++round) {
     measured.start_cat.push_back(run({"cat", "patchlib.dat"}, empty, null));
     measured.start_maravox.push_back(run({timing.program}, empty, null));
@@ -96,12 +122,15 @@ State time_read_in_by_maravox(const Timing &timing, const fs::path &empty, Measu
       size.maravox.push_back(from_memory({timing.program}, size.folder, null));
     }
   }
+  for (Size &size : measured.sizes) size.found.after = page_map(library_in(size.folder));
   state.memory = large.memory;
+  state.found = large.found;
   return state;
 }
 
-// A state the library in `folder` has just been put in, timed.
-State time_state(const Timing &timing, State state, const fs::path &folder) {
+// A state the library in `folder` has just been put in, as `found`, timed.
+State time_state(const Timing &timing, State state, const fs::path &folder, const Found &found) {
+  state.found = found;
   const Ways ways(library_in(folder));
   for (int round = 0; round < timing.rounds; ++round) {
     state.cat.push_back(cat(folder));
@@ -111,30 +140,30 @@ State time_state(const Timing &timing, State state, const fs::path &folder) {
     time_ways(state, ways);
   }
   state.memory = memory_of(timing.program, folder);
+  state.found.after = page_map(library_in(folder));
   return state;
 }
 
-// Just written, into a library of its own, made afresh for each: the page cache holds it in
-// pages of the writes' size. A small-buffer writer or an unpacker makes 4 KiB writes, cp
-// 64 KiB ones.
+// Each of the written states, just written.
 void time_written(const Timing &timing, const fs::path &folder, std::uintmax_t bytes,
                   std::vector<State> &states) {
-  for (const auto &[name, chunk, target] :
-       {std::tuple{"written in 4 KiB writes", std::size_t{4} << 10, targets::small_pages},
-        {"written in 64 KiB writes", std::size_t{64} << 10, targets::small_pages},
-        {"written in 1 MiB writes", std::size_t{1} << 20, targets::large_writes}}) {
-    write_library(library_in(folder), bytes, chunk);
-    states.push_back(time_state(timing, State(name, target, nullptr), folder));
+  for (const auto &[name, chunk, target, wanted] : planned_writes) {
+    const Found found = make_state(library_in(folder), wanted,
+                                   [&] { write_library(library_in(folder), bytes, chunk); });
+    states.push_back(time_state(timing, State(name, target, nullptr), folder, found));
   }
   fs::remove_all(folder);
 }
 
-// Read in by cat after being dropped: in small pages at first, as its readahead grows.
+// Read in by cat after being dropped: in small pages at first, as its readahead grows, in
+// whatever pages follow from it.
 State time_read_in_by_cat(const Timing &timing, const fs::path &folder) {
-  evict(library_in(folder));
-  run({"cat", "patchlib.dat"}, folder, null);
-  State state =
-      time_state(timing, State("read in by cat", targets::to_null, &targets::to_file), folder);
+  const Found found = make_state(library_in(folder), Wanted::any, [&] {
+    evict(library_in(folder));
+    run({"cat", "patchlib.dat"}, folder, null);
+  });
+  State state = time_state(timing, State("read in by cat", &targets::to_null, &targets::to_file),
+                           folder, found);
   fs::remove(timing.output);
   return state;
 }
@@ -142,7 +171,7 @@ State time_read_in_by_cat(const Timing &timing, const fs::path &folder) {
 // From the disk: the library's pages dropped before every run of either.
 State time_cold(const Timing &timing, const fs::path &folder) {
   const fs::path library = library_in(folder);
-  State state("cold: dropped before every run", targets::cold, nullptr);
+  State state("cold: dropped before every run", &targets::cold, nullptr);
   for (int round = 0; round < timing.rounds; ++round) {
     state.kept = std::max(state.kept, evict(library));
     state.cat.push_back(run({"cat", "patchlib.dat"}, folder, null));

@@ -3,5 +3,8 @@
 
 #include "measurements.h"
 
-// Prints the report of `measured`, and returns whether every target was met.
-bool report(const Measurements &measured);
+#include <cstdio>
+
+// Prints the report of `measured` to `out`, and returns the benchmark's exit status: 0 where
+// every target was met, 1 where one was not.
+int report(const Measurements &measured, std::FILE *out);

@@ -9,9 +9,10 @@
 double run(const std::vector<std::string> &argv, const std::filesystem::path &folder,
            const std::filesystem::path &out);
 
+// Each -1 where not measured.
 struct Memory {
-  long peak_kib = 0;       // peak resident memory, mapped views of the library included
-  long anonymous_kib = 0;  // the anonymous part: what the program itself holds
+  long peak_kib = -1;       // peak resident memory, mapped views of the library included
+  long anonymous_kib = -1;  // the anonymous part: what the program itself holds
 };
 
 // Runs `program` in `folder` with standard output on /dev/null, and returns its memory.

@@ -1,9 +1,9 @@
 // How the page cache holds a file, found apart from the code under test: which of its pages it
-// holds (mincore), and how many page faults a mapping of the file takes in each 2 MiB, the
-// largest page, which follows from the pages it is held in.
+// holds (mincore), and in what pages (page_map.h).
 #pragma once
 
 #include "library_file.h"
+#include "page_map.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,43 +13,6 @@
 
 // How many of the file's pages from `from` to `to` (0: to its end) the page cache holds.
 std::size_t pages_held(const std::string &path, std::size_t from = 0, std::size_t to = 0);
-
-// The file mapped whole, read only and advised for large pages, at an address on a 2 MiB
-// boundary that this reserves itself; or no bytes where it cannot be.
-class AlignedMapping {
-public:
-  explicit AlignedMapping(const std::string &path);
-  ~AlignedMapping();
-  AlignedMapping(const AlignedMapping &) = delete;
-  AlignedMapping &operator=(const AlignedMapping &) = delete;
-  const std::uint8_t *bytes = nullptr;
-  std::size_t size = 0;
-
-private:
-  void *reserved_ = nullptr;
-  std::size_t reserved_size_ = 0;
-};
-
-// Touches a byte of each page.
-void touch_pages(const std::uint8_t *bytes, std::size_t size);
-
-// The page faults this thread has taken, and of those, the ones that read from the disk.
-long faults_so_far();
-long faults_from_the_disk();
-
-// The page faults a view of a file the page cache holds takes in each 2 MiB: one where the
-// file is held there in a large page, 32 in small pages (a fault each 64 KiB), 2 in pages of
-// 1 MiB. The kernel gives a file large pages only where it finds large blocks of memory free,
-// which on a busy machine it may not, and under an emulator that maps a guest's views in small
-// pieces (qemu-user) a view faults each 64 KiB whatever the pages: what a test expects of the
-// views follows what this finds.
-std::vector<long> faults_each_2_mib(const std::string &path);
-
-// The same, a letter for each 2 MiB: 'L' where a view maps at a fault or so; 's' where it
-// faults each 64 KiB or so; 'm' between, in pages of 128 KiB to 1 MiB, which a view of two
-// such stretches may find cheap or dear.
-std::string letters_of(const std::vector<long> &faults_each_2_mib);
-std::string page_map(const std::string &path);
 
 // Runs `pass` over the file, and tells whether the page cache held it alike throughout, as
 // `map` found it before: under memory pressure the kernel may drop some of it meanwhile, and
