@@ -147,10 +147,12 @@ State time_state(const Timing &timing, State state, const fs::path &folder, cons
 // Each of the written states, just written.
 void time_written(const Timing &timing, const fs::path &folder, std::uintmax_t bytes,
                   std::vector<State> &states) {
-  for (const auto &[name, chunk, target, wanted] : planned_writes) {
-    const Found found = make_state(library_in(folder), wanted,
-                                   [&] { write_library(library_in(folder), bytes, chunk); });
-    states.push_back(time_state(timing, State(name, target, nullptr), folder, found));
+  for (const PlannedWrite &planned : planned_writes) {
+    const Found found = make_state(library_in(folder), planned.wanted, [&] {
+      write_library(library_in(folder), bytes, planned.chunk);
+    });
+    states.push_back(
+        time_state(timing, State(planned.name, planned.target, nullptr), folder, found));
   }
   fs::remove_all(folder);
 }
