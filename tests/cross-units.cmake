@@ -48,6 +48,11 @@ foreach(index RANGE ${last})
   endif()
 endforeach()
 
+if(NOT built)
+  get_filename_component(name ${TREE} NAME)
+  message(FATAL_ERROR "no unit test program is built in ${TREE}: `make ${name}` builds them")
+endif()
+
 set(expected ${built})
 foreach(case IN LISTS EXCLUDED)
   if(NOT case IN_LIST built)
