@@ -5,8 +5,12 @@ SANITIZE_BUILD ?= build-sanitize
 CHECK_BUILD ?= build-check
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
-# The processors that `make NAME` cross-builds the Linux program for.
-PROCESSORS := $(shell sed -n 's/^\([a-z0-9_]*\)[ \t].*/\1/p' cmake/processors.txt)
+# The processors of cmake/processors.txt, as its reader gives them, each a target `make NAME`.
+# A bad row stops every make, as it stops CMake and scripts/install-deps.
+PROCESSORS := $(shell scripts/processors name)
+ifneq ($(.SHELLSTATUS),0)
+$(error cmake/processors.txt cannot be read, as scripts/processors says above)
+endif
 # clang's vectorizer does best on the library scan; the fuzzer needs clang too. Where clang++
 # is not installed, the system's C++ compiler. A compiler named in the environment or on the
 # command line comes first.
@@ -112,9 +116,12 @@ wine:
 	@$(BUILD)/run-wine
 
 # The Linux program for a processor of cmake/processors.txt, $(BUILD)/NAME/maravox, cross-built
-# with Debian's toolchain: `make arm64`, `make riscv64`, ...
+# with Debian's toolchain, and every test of it: `make arm64`, then
+# `cd build && ctest -R '^arm64[._]'` runs them. Configures again first, as `package` does: a
+# build folder older than the row knows no such target.
 $(PROCESSORS): $(BUILD)/Makefile
-	cmake --build $(BUILD) --target $@_program
+	cmake -S . -B $(BUILD) > /dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target $@
 
 # Times the program against cat on a 1 GiB library (made once, in BENCH_DIR) and reports its
 # peak memory. BENCH_DIR on another filesystem takes the figures there: `make bench

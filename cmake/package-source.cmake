@@ -3,9 +3,6 @@
 # own tree writes the same tarball again (cmake/scripts/source-tarball.cmake).
 
 set(MARAVOX_SOURCE_TARBALL ${MARAVOX_PACKAGES_DIR}/maravox-${PROJECT_VERSION}.tar.gz)
-if(CMAKE_CROSSCOMPILING)
-  return()
-endif()
 add_custom_target(source_package
   COMMAND ${MARAVOX_REPRODUCIBLE_ENV} ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
           -DPREFIX=maravox-${PROJECT_VERSION} -DWORK=${CMAKE_BINARY_DIR}/source-package

@@ -1,6 +1,7 @@
 #include "counted_calls.h"
 
 #include "scripted_account.h"
+#include "system_calls.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -16,8 +17,7 @@ long cache_questions = 0, cache_answers_short = 0, hole_lookups = 0, look_ahead_
 
 extern "C" long __real_syscall(long number, ...);
 extern "C" long __wrap_syscall(long number, ...) {
-  constexpr long cachestat = 451;
-  if (number != cachestat) {
+  if (number != system_calls::cachestat) {
     std::fprintf(stderr, "system call %ld made through syscall(), which only counts cachestat\n",
                  number);
     std::abort();

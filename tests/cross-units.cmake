@@ -43,6 +43,11 @@ foreach(index RANGE 0 ${last})
   endif()
 endforeach()
 
+if(NOT built)
+  get_filename_component(name ${TREE} NAME)
+  message(FATAL_ERROR "no unit test program is built in ${TREE}: `make ${name}` builds them")
+endif()
+
 set(expected ${built})
 set(excluded)
 foreach(case IN LISTS EXCLUDED)

@@ -30,6 +30,7 @@ foreach(name IN LISTS MARAVOX_PROCESSORS)
     file(CHMOD ${launcher} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
          GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     maravox_program_test_through(program_${run}_test ${launcher} ${name}_program)
+    add_dependencies(${name} program_${run}_test)  # `make <name>` builds its tests too
     # Each case a test of its own, as the large libraries take a while under qemu; every case
     # but the build-time texts, which the cross build does not make.
     maravox_discover_tests(program_${run}_test TEST_PREFIX ${run}.

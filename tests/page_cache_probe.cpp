@@ -1,6 +1,7 @@
 #include "page_cache_probe.h"
 
 #include "library_file.h"
+#include "system_calls.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -72,7 +73,7 @@ bool cache_told() {
     std::uint64_t offset = 0, length = 0;  // to the end
   } range;
   std::uint64_t state[5] = {};  // the pages cached first
-  const bool told = syscall(451, fd, &range, state, 0) == 0 && state[0] > 0;
+  const bool told = syscall(system_calls::cachestat, fd, &range, state, 0) == 0 && state[0] > 0;
   close(fd);
   return told;
 }

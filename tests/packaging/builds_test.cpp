@@ -49,13 +49,15 @@ shell::Result make_run_without(const std::string &programs, const std::string &s
 TEST(FreshMachine, MakeRunShowsTheWholeRunWithoutCrossToolchainsOrEmulators) {
   const Unpacked copy("fresh-machine");
   ASSERT_TRUE(copy.ok());
+  std::string cross_toolchains;  // of each processor of the table
+  for (const std::string &triple :
+       shell::lines(shell::run(MARAVOX_SOURCE_DIR "/scripts/processors triple").out))
+    cross_toolchains += "/usr/bin/" + triple + "-* ";
+  ASSERT_NE(cross_toolchains, "");
   const shell::Result run =
-      make_run_without("/usr/bin/x86_64-w64-mingw32-* /usr/bin/aarch64-linux-gnu-* "
-                       "/usr/bin/i686-linux-gnu-* /usr/bin/arm-linux-gnueabihf-* "
-                       "/usr/bin/s390x-linux-gnu-* /usr/bin/riscv64-linux-gnu-* "
-                       "/usr/bin/powerpc64le-linux-gnu-* "
-                       "/usr/bin/qemu-* /usr/bin/dosbox /usr/bin/wine* /usr/lib/wine/* "
-                       "/usr/bin/rpmbuild",
+      make_run_without("/usr/bin/x86_64-w64-mingw32-* " + cross_toolchains +
+                           "/usr/bin/qemu-* /usr/bin/dosbox /usr/bin/wine* /usr/lib/wine/* "
+                           "/usr/bin/rpmbuild",
                        copy.source());
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.out, sample_run());
@@ -208,7 +210,7 @@ TEST(InstallDeps, PutsTheNpmPackagesInPlaceOnlyWhereTheLockFileIsNewer) {
   // of processors that install-deps reads.
   ASSERT_EQ(shell::run("mkdir '" + tree.path() + "/scripts' '" + tree.path() +
                        "/cmake' && cd " MARAVOX_SOURCE_DIR
-                       " && cp -p scripts/install-deps scripts/npm-packages '" +
+                       " && cp -p scripts/install-deps scripts/npm-packages scripts/processors '" +
                        tree.path() + "/scripts' && cp -p cmake/processors.txt '" + tree.path() +
                        "/cmake' && cp -p package-lock.json '" + tree.path() + "'")
                 .status,

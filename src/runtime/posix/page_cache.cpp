@@ -8,11 +8,11 @@
 #include "page_cache.h"
 
 #include "mapping.h"
+#include "system_calls.h"
 #include "views.h"
 
 #include <stdint.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -65,8 +65,7 @@ int64_t cached_bytes(off_t from, off_t length) {
   struct {
     uint64_t cached, dirty, writeback, evicted, recently_evicted;  // pages
   } state{};
-  constexpr long cachestat = 451;  // on every processor built for; alpha and mips differ
-  if (syscall(cachestat, file, &range, &state, 0) != 0) return -1;
+  if (syscall(system_calls::cachestat, file, &range, &state, 0) != 0) return -1;
   const uint64_t bytes = state.cached * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   return bytes < static_cast<uint64_t>(length) ? static_cast<int64_t>(bytes) : length;
 }
