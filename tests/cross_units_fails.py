@@ -34,7 +34,9 @@ TREES = [
     ("an exclusion of no case",
      [("Unit.Passes", True)], ["Unit.Missing"],
      "excluded, but no case of the unit tests built in {tree}: Unit.Missing"),
-    ("no case", [], [], "no unit test case is built in {tree}"),
+    ("no program built", [], [], "no unit test program is built in {tree}"),
+    ("every case excluded",
+     [("Unit.Passes", True)], ["Unit.Passes"], "no unit test case is built in {tree}"),
 ]
 
 
