@@ -202,6 +202,13 @@ TEST(PosixViews, ReadsTheHolesOfASparseFileAndViewsItsData) {
       unjudged += ";";
       continue;
     }
+    // A file that counts as many blocks as bytes has no holes to look for: XFS counts the
+    // blocks it reserves ahead of a writer among them until it gives them back.
+    if (before.st_blocks * 512 >= before.st_size) {
+      unjudged += std::string(" ") + c.name + ": " + std::to_string(before.st_blocks) +
+                  " blocks of 512 bytes;";
+      continue;
+    }
     EXPECT_EQ(taken.views, c.views) << c.name;
     EXPECT_EQ(taken.viewed, c.viewed_mib * mib) << c.name;
     EXPECT_EQ(taken.hole_lookups, c.hole_lookups) << c.name;
