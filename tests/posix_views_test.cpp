@@ -300,11 +300,12 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
   };
   const Case cases[] = {
       // Viewed throughout, it would take 16 faults a MiB; here a view that shows the faults
-      // comes first, then one of 2 MiB after each stretch read, of 16 MiB doubling.
+      // comes first, then one of 2 MiB after each stretch read, of 2 MiB doubling.
       {"written in 4 KiB writes", text.size(), false, small, 8, 32},
-      // Read from 4 to 20 MiB, where a trial view finds large pages, then viewed to the end.
+      // Read from 4 to 6, 8 to 12 and 14 to 22 MiB, between trials at 6 and 12 MiB; at 22 MiB a
+      // trial view finds large pages, then viewed to the end.
       {"written in 4 KiB writes to 20 MiB", 20 * mib, false, small.substr(0, 10) + large.substr(10),
-       112, 112},
+       114, 114},
       {"read in by the program", text.size(), true, large, 128, 128},
   };
   for (const Case &c : cases) {
@@ -322,9 +323,10 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
       const bool stayed =
           held_alike_through(library.path(), map, [&] { taken = taken_from(library.path(), map); });
       EXPECT_EQ(taken.viewed + taken.read, text.size()) << c.name;
-      // However it is held, a view found dear is followed by a stretch of reads of 16 MiB or
-      // more, and so costs at most its 4 MiB for each 16 MiB read.
-      EXPECT_LE(taken.viewed_dear, taken.read / 4 + 4 * mib) << c.name << ", held as " << map;
+      // However it is held, a view found dear is followed by a stretch of reads at least as
+      // long as a trial, doubling while the trials stay dear: the dear views come to at most
+      // the first view's 4 MiB and as much again as is read.
+      EXPECT_LE(taken.viewed_dear, taken.read + 4 * mib) << c.name << ", held as " << map;
       if (!stayed) return "held as " + map + " before, otherwise after";
       // Judged where it is held as it was written, or as small as can be (so under an
       // emulator).
@@ -397,15 +399,15 @@ bool held_small(const std::vector<long> &faults) {
 }
 
 // What the views and the reads take of a file held in small pages throughout, as under an
-// emulator: a view, then a trial view of 2 MiB after each stretch read, at 20, 54, 120, 250,
-// 508 and 766 MiB.
+// emulator: a view, then a trial view of 2 MiB after each stretch read, at 6, 12, 22, 40, 74,
+// 140, 270, 528 and 786 MiB.
 struct Shared {
   long views;
   std::size_t viewed;
 };
 Shared shared_if_held_small(std::size_t size) {
   Shared shared{1, 4 * mib};
-  for (const std::size_t trial_mib : {20, 54, 120, 250, 508, 766})
+  for (const std::size_t trial_mib : {6, 12, 22, 40, 74, 140, 270, 528, 786})
     if (trial_mib * mib < size) {
       ++shared.views;
       shared.viewed += std::min(2 * mib, size - trial_mib * mib);
@@ -415,9 +417,9 @@ Shared shared_if_held_small(std::size_t size) {
 
 // How the views and the reads share a file by the pages the page cache holds it in: a view
 // that faults at most 3 times for each 2 MiB it holds (pages of 512 KiB or more) is followed
-// by the next; after one that faults more, the file is read for a stretch of 16 MiB, then a
+// by the next; after one that faults more, the file is read for a stretch of 2 MiB, then a
 // trial view of 2 MiB is lent; while the trials stay dear the stretch doubles, up to 256 MiB,
-// and a cheap one starts it again at 16 MiB. A view takes the look ahead but a trial does
+// and a cheap one starts it again at 2 MiB. A view takes the look ahead but a trial does
 // not; the page cache, where it tells, is asked whether it holds the file once for each 32 MiB
 // or so viewed, and where it does not (as on overlayfs, where it says none is held) once a
 // file. A file without holes is never asked where they lie. Each library is written afresh
@@ -443,20 +445,21 @@ TEST(PosixViews, SharesAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
       // 6 faults a view, as many as may be.
       {"in pages of 1 MiB and 512 KiB by turns", 256 * mib,
        repeated({{2 * mib, mib}, {2 * mib, 512 * kib}}, 64), 64, 256 * mib, 7, 126},
-      // A view, then trials at 20, 54, 120, 250, 508 and 766 MiB.
-      {"in small pages", 1024 * mib, {{1024 * mib, 4 * kib}}, 7, 16 * mib, 1, 14},
-      // Viewed from the trial at 20 MiB on.
+      // A view, then trials at 6, 12, 22, 40, 74, 140, 270, 528 and 786 MiB.
+      {"in small pages", 1024 * mib, {{1024 * mib, 4 * kib}}, 10, 22 * mib, 1, 14},
+      // Trials at 6 and 12 MiB; viewed from the trial at 22 MiB on.
       {"in small pages to 16 MiB, then large",
        256 * mib,
        {{16 * mib, 4 * kib}},
-       61,
-       240 * mib,
+       62,
+       242 * mib,
        7,
        126},
-      // A cheap trial at 120 MiB, two views, the second dear; trials at 146, 180 and 246 MiB,
-      // the last cheap, and two views. Looks from 4, 126, 154 and 252 MiB.
+      // Trials at 6, 12, 22, 40 and 74 MiB, the last cheap, then views to 128 MiB, the last
+      // dear; trials at 134, 140, 150, 168 and 202 MiB, the last cheap, then views to the end.
+      // Looks from 4, 80 and 208 MiB.
       {"in small and large pages by turns, 64 MiB each", 256 * mib,
-       repeated({{64 * mib, 4 * kib}, {64 * mib, 2 * mib}}, 2), 11, 32 * mib, 3, 32},
+       repeated({{64 * mib, 4 * kib}, {64 * mib, 2 * mib}}, 2), 38, 132 * mib, 4, 78},
   };
   const bool told = cache_told();
   for (const Case &c : cases) {
