@@ -35,7 +35,9 @@ constexpr off_t smallest_lent = 64 << 10;
 constexpr long cheap_faults = 3;
 
 // Reads after a dear view, doubling to the longest: trials cost a file held small under 1%.
-constexpr off_t first_stretch = 16 << 20;
+// The first is a trial's own length, so that where a file's small pages give way to large
+// ones (as cat's readahead leaves them), views take over soon after.
+constexpr off_t first_stretch = 2 << 20;
 constexpr off_t longest_stretch = 256 << 20;
 
 constexpr os::View no_view{nullptr, 0};
