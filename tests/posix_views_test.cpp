@@ -306,11 +306,13 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
   };
   const Case cases[] = {
       // Viewed throughout, it would take 16 faults a MiB; here a view that shows the faults
-      // comes first, then one of 2 MiB after each stretch read, of 16 MiB doubling.
-      {"written in 4 KiB writes", text.size(), false, small, 8, 32},
-      // Read from 4 to 20 MiB, where a trial view finds large pages, then viewed to the end.
+      // comes first, then one of 2 MiB after each stretch read, of 2 MiB doubling: views at 0
+      // and 6, 12, 22, 40, 74 MiB, reads after the last to the end (the next would be at 140).
+      {"written in 4 KiB writes", text.size(), false, small, 14, 14},
+      // Read from 4 MiB, trials at 6 and 12 still in small pages, to 22, where a trial view
+      // finds large pages, then viewed to the end: 4 + 3 * 2 + 104 MiB.
       {"written in 4 KiB writes to 20 MiB", 20 * mib, false, small.substr(0, 10) + large.substr(10),
-       112, 112},
+       114, 114},
       {"read in by the program", text.size(), true, large, 128, 128},
   };
   for (const Case &c : cases) {
@@ -328,9 +330,9 @@ TEST(PosixViews, ReadsWhereViewsWouldFaultEach64KiBAndViewsElsewhere) {
       const bool stayed =
           held_alike_through(library.path(), map, [&] { taken = taken_from(library.path(), map); });
       EXPECT_EQ(taken.viewed + taken.read, text.size()) << c.name;
-      // However it is held, a view found dear is followed by a stretch of reads of 16 MiB or
-      // more, and so costs at most its 4 MiB for each 16 MiB read.
-      EXPECT_LE(taken.viewed_dear, taken.read / 4 + 4 * mib) << c.name << ", held as " << map;
+      // However it is held, a view found dear is followed by a stretch of reads of 2 MiB or
+      // more (or the file's end), and so costs at most its 4 MiB for each 2 MiB read.
+      EXPECT_LE(taken.viewed_dear, 2 * taken.read + 4 * mib) << c.name << ", held as " << map;
       // However it is held, the page cache is asked twice a view at most, and a file written
       // whole never where its holes are.
       EXPECT_LE(taken.cache_questions, 2 * taken.views) << c.name << ", held as " << map;

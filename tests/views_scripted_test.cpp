@@ -5,9 +5,9 @@
 // of doc/performance.md ("What the views do and why"), as its comment reckons them:
 // - views of 4 MiB from 2 MiB boundaries, to the end; none of a file below 64 KiB;
 // - a view judged dear at more than 3 faults each whole 2 MiB it holds, one with none not
-//   judged; after a dear one, reads for a stretch from its end, 16 MiB doubling to 256 MiB
+//   judged; after a dear one, reads for a stretch from its end, 2 MiB doubling to 256 MiB
 //   while views stay dear, each followed by a trial view of 2 MiB; a cheap view starts the
-//   stretch at 16 MiB again;
+//   stretch at 2 MiB again;
 // - each view but a trial looks ahead to 32 MiB from its start: unless the page cache was
 //   found to hold that far, it is asked (cachestat) of the stretch from where it was found to
 //   hold, 32 MiB further, to the end at most, and held so where all of it is, else of the
@@ -18,7 +18,9 @@
 // - a file with fewer blocks than bytes is asked where a hole begins (SEEK_HOLE) once each
 //   stretch of data; a view runs to the 2 MiB boundary before a hole; where one begins within
 //   the first 2 MiB, where the data resumes (SEEK_DATA), and reads take over to the 2 MiB
-//   boundary before it, or the next one.
+//   boundary before it, or the next one;
+// - a file this process has no room to map whole (its size and 2 MiB more of addresses, as
+//   under qemu-user on a 32-bit processor) is read whole: no view, and nothing asked.
 
 #include "counted_calls.h"
 #include "library_file.h"
@@ -32,6 +34,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -158,6 +161,19 @@ Script holes(const std::vector<Extent> &mib_extents) {
   return Script{"L", "+", Script::Cache::tells, holes_mib(mib_extents)};
 }
 
+// Whether this process has room for the views' mapping of a file of `size` bytes: the
+// addresses of its pages and a large page more, reserved to place it on a 2 MiB boundary.
+// Under qemu-user a 32-bit processor may not have them (mipsel no 1 GiB, armhf no 2 GiB).
+bool room_to_map(std::size_t size) {
+  const std::size_t page = std::size_t(getpagesize());
+  const std::size_t reserved = (size + page - 1) / page * page + 2 * mib;
+  void *addresses =
+      mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (addresses == MAP_FAILED) return false;
+  munmap(addresses, reserved);
+  return true;
+}
+
 void judge(const Row &row) {
   const Library library =
       row.written_whole ? Library(row.size, Layout{}) : Library(row.size, Lined{});
@@ -166,18 +182,25 @@ void judge(const Row &row) {
   // A filesystem that compresses holds even a file written whole in fewer blocks than bytes,
   // and it is asked where its first hole is, as a sparse one without holes.
   const bool whole = row.written_whole && status.st_blocks * 512 >= status.st_size;
-  const long hole_lookups = row.written_whole && !whole ? 1 : row.hole_lookups;
+  // A file that cannot be mapped is read whole: no view, and nothing asked of it.
+  const bool mapped = room_to_map(row.size);
+  const long views = mapped ? row.views : 0;
+  const std::size_t viewed = mapped ? row.viewed : 0;
+  const long look_ahead_reads = mapped ? row.look_ahead_reads : 0;
+  const long cache_questions = mapped ? row.cache_questions : 0;
+  const long hole_lookups = !mapped ? 0 : row.written_whole && !whole ? 1 : row.hole_lookups;
   const Took took = taken_by(library, row.script);
   const std::string got = std::string(row.name) + ": " + std::to_string(took.views) + " views, " +
                           std::to_string(took.viewed) + " bytes viewed, " +
                           std::to_string(took.look_ahead_reads) + " reads looking ahead, " +
                           std::to_string(took.cache_questions) + " cache questions, " +
-                          std::to_string(took.hole_lookups) + " hole look-ups";
+                          std::to_string(took.hole_lookups) + " hole look-ups" +
+                          (mapped ? "" : "; no room here for its mapping, so expected read whole");
   EXPECT_EQ(took.viewed + took.read, row.size) << got;
-  EXPECT_EQ(took.views, row.views) << got;
-  EXPECT_EQ(took.viewed, row.viewed) << got;
-  EXPECT_EQ(took.look_ahead_reads, row.look_ahead_reads) << got;
-  EXPECT_EQ(took.cache_questions, row.cache_questions) << got;
+  EXPECT_EQ(took.views, views) << got;
+  EXPECT_EQ(took.viewed, viewed) << got;
+  EXPECT_EQ(took.look_ahead_reads, look_ahead_reads) << got;
+  EXPECT_EQ(took.cache_questions, cache_questions) << got;
   EXPECT_EQ(took.hole_lookups, hole_lookups) << got;
 }
 
@@ -195,27 +218,29 @@ TEST(ScriptedViews, ShareAFileBetweenViewsAndReadsByThePagesItIsHeldIn) {
       // 2 + 4 faults a view, as many as may be.
       {"in pages of 1 MiB and 512 KiB by turns", 256 * mib, pages("mh"), false, 64, 256 * mib, 0, 7,
        1},
-      // 64 faults in the first view; reads from 4 to 20, trials of 2 MiB at 20, 54, 120, 250,
-      // 508 and 766 MiB, reads after them for 32, 64, 128, 256, 256 and 256 MiB. The first view
-      // alone asks the cache.
-      {"in small pages", 1024 * mib, pages("s"), false, 7, 16 * mib, 0, 1, 1},
-      // The stretch stays at 256 MiB: trials also at 1024 and 1282 MiB (doubling on, the trial
-      // after 1022 would be past the end). 1.5 GiB, which a 32-bit address space under qemu-user
-      // still maps whole.
-      {"in small pages, 1.5 GiB", 1536 * mib, pages("s"), false, 9, 20 * mib, 0, 1, 1},
-      // Reads from 4 to 20; the trial at 20 cheap; then views from 22 to the end, 58 of 4 MiB
-      // and one of 2. The cache asked at 0 (to 64), 34 (to 98), 70, 106, 142, 178 and 214.
-      {"in small pages to 16 MiB, then large", 256 * mib, pages("8s120L"), false, 61, 240 * mib, 0,
+      // 128 faults in the first view; reads from 4 to 6, trials of 2 MiB at 6, 12, 22, 40, 74,
+      // 140 and 270 MiB, reads after them for 4, 8, 16, 32, 64, 128 and 256 MiB, the last to
+      // the end. The first view alone asks the cache.
+      {"in small pages", 512 * mib, pages("s"), false, 8, 18 * mib, 0, 1, 1},
+      // The stretch stays at 256 MiB: after the trial at 528, reads to 786 and a trial there
+      // (doubling on, they would go to 1042, past the end). The least size that holds that
+      // trial whole.
+      {"in small pages, 788 MiB", 788 * mib, pages("s"), false, 10, 22 * mib, 0, 1, 1},
+      // Dear views at 0, 6 and 12 (reads to 6, 12, 22); the trial at 22 cheap; then views from
+      // 24 to the end, 58 of 4 MiB. The cache asked at 0 (to 64), 36 (to 100), 72, 108, 144,
+      // 180 and 216 (to the end).
+      {"in small pages to 16 MiB, then large", 256 * mib, pages("8s120L"), false, 62, 242 * mib, 0,
        7, 1},
-      // Dear views at 0, 20, 54 (reads to 20, 54, 120); the trial at 120 cheap, a view at 122,
-      // one at 126 dear (33 faults): reads to 146; trials at 146 and 180 dear (reads to 180,
-      // 246), the one at 246 cheap; views at 248, 252. The cache asked at 0 (to 64), 122 (to
-      // 186) and 248.
-      {"in small and large pages by turns, 64 MiB each", 256 * mib, pages("32s32L"), false, 11,
-       32 * mib, 0, 3, 1},
-      // Reads from 4 to 20, the trial at 20 cheap, then views from 22 to the end, 26 of 4 MiB
-      // and one of 2. The cache asked at 0 (to 64), 34 (to 98) and 70 (to the end).
-      {"written in 4 KiB writes to 20 MiB", 128 * mib, pages("10s54L"), false, 29, 112 * mib, 0, 3,
+      // Dear views at 0, 6, 12, 22 and 40 (reads to 6, 12, 22, 40, 74); the trial at 74 cheap,
+      // views at 76, 80, ... 124, then one at 128 dear: reads to 134; trials at 134, 140, 150
+      // and 168 dear (reads to 140, 150, 168, 202), the one at 202 cheap; views at 204, 208, ...
+      // 252. The cache asked at 0 (to 64), 76 (to 140), 112 (to 176) and 204 (to the end).
+      {"in small and large pages by turns, 64 MiB each", 256 * mib, pages("32s32L"), false, 38,
+       132 * mib, 0, 4, 1},
+      // Dear views at 0, 6 and 12 (reads to 6, 12, 22), the trial at 22 cheap, then views from
+      // 24 to the end, 26 of 4 MiB. The cache asked at 0 (to 64), 36 (to 100) and 72 (to the
+      // end).
+      {"written in 4 KiB writes to 20 MiB", 128 * mib, pages("10s54L"), false, 30, 114 * mib, 0, 3,
        1},
   };
   for (const Row &row : rows) judge(row);
@@ -292,8 +317,8 @@ TEST(ScriptedViews, ViewFilesWhoseEndsLieOff2MiB) {
       {"1 MiB and 100 bytes", mib + 100, pages("s"), true, 1, mib + 100, 0, 1, 0},
       // One view of 4 MiB and 2 MiB less 100 bytes.
       {"6 MiB less 100 bytes", 6 * mib - 100, pages("L"), true, 2, 6 * mib - 100, 0, 1, 0},
-      // A dear view of 4 MiB, then reads to the end.
-      {"8 MiB and 100 bytes in small pages", 8 * mib + 100, pages("s"), true, 1, 4 * mib, 0, 1, 0},
+      // A dear view of 4 MiB, reads to 6, a dear trial of 2 MiB, then reads to the end.
+      {"8 MiB and 100 bytes in small pages", 8 * mib + 100, pages("s"), true, 2, 6 * mib, 0, 1, 0},
   };
   for (const Row &row : rows) judge(row);
 }
