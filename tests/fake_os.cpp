@@ -105,7 +105,7 @@ ptrdiff_t write(Handle handle, const void *from, size_t size) {
 
 void close(Handle) { ++record.closes; }
 
-bool shows_as_written(Handle handle) {
+bool is_character_device(Handle handle) {
   return handle != standard_output || script.stdout_is_device;
 }
 

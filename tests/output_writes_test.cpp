@@ -1,7 +1,6 @@
-// How the Linux program's output goes out, seen with strace: into a regular file or the null
-// device gathered into writes of 64 KiB, which a file takes several times faster than writes
-// of a few KiB; onto a device that refuses every write, tried to the end and reported once
-// after it.
+// How the Linux program's output goes out, seen with strace: into a regular file gathered into
+// writes of 64 KiB, which a file takes several times faster than writes of a few KiB; onto a
+// device that refuses every write, tried to the end and reported once after it.
 
 #include "expected_output.h"
 #include "program_runner.h"
@@ -31,28 +30,23 @@ std::vector<std::size_t> writes_to_standard_output(const std::string &trace) {
   return sizes;
 }
 
-// On the null device too, where nothing shows: unbuffered, a library read in blocks would
-// cost a write of dots each.
-TEST(OutputWrites, IntoAFileOrTheNullDeviceALargeOutputGoesOutIn64KiBWrites) {
+TEST(OutputWrites, IntoAFileALargeOutputGoesOutIn64KiBWrites) {
   constexpr std::size_t gathered = 64 * 1024;
-  for (const program::Output output : {program::Output::file, program::Output::null_device}) {
-    Folder folder;
-    // Sparse: NULs, each a character.
-    const std::size_t dots = 3 * gathered + 1000;
-    std::filesystem::resize_file(folder.put("patchlib.dat", ""), dots * 101);
-    const std::string trace = folder.path() + "/trace";
-    const program::Outcome outcome = program::run(
-        STRACE_PROGRAM, folder, output,
-        {"-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, MARAVOX_PROGRAM});
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
-    const std::size_t size = expected::complete_run(dots).size();
-    if (output == program::Output::file) ASSERT_EQ(outcome.out.size(), size);
+  Folder folder;
+  // Sparse: NULs, each a character.
+  const std::size_t dots = 3 * gathered + 1000;
+  std::filesystem::resize_file(folder.put("patchlib.dat", ""), dots * 101);
+  const std::string trace = folder.path() + "/trace";
+  const program::Outcome outcome =
+      program::run(STRACE_PROGRAM, folder, program::Output::file,
+                   {"-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, MARAVOX_PROGRAM});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::size_t size = expected::complete_run(dots).size();
+  ASSERT_EQ(outcome.out.size(), size);
 
-    std::vector<std::size_t> expected(size / gathered, gathered);
-    expected.push_back(size % gathered);
-    EXPECT_EQ(writes_to_standard_output(program::read_file(trace)), expected)
-        << "output kind " << static_cast<int>(output);
-  }
+  std::vector<std::size_t> expected(size / gathered, gathered);
+  expected.push_back(size % gathered);
+  EXPECT_EQ(writes_to_standard_output(program::read_file(trace)), expected);
 }
 
 struct Write {

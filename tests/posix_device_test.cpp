@@ -1,6 +1,5 @@
 // The POSIX back end's device check, which decides whether standard output is buffered: a
-// character device of any kind shows what is written, not only a terminal, but the null device
-// shows nothing.
+// character device of any kind counts, not only a terminal.
 
 #include "runtime/os.h"
 
@@ -13,9 +12,8 @@
 
 namespace {
 
-TEST(PosixDevice, TellsDevicesThatShowOutputFromTheNullDeviceFilesAndPipes) {
+TEST(PosixDevice, TellsCharacterDevicesFromFilesAndPipes) {
   const int null_device = open("/dev/null", O_WRONLY);
-  const int full_device = open("/dev/full", O_WRONLY);
   int terminal = -1, screen = -1;
   ASSERT_EQ(openpty(&terminal, &screen, nullptr, nullptr, nullptr), 0);
   const std::string path = testing::TempDir() + "/maravox-device-test.txt";
@@ -25,16 +23,13 @@ TEST(PosixDevice, TellsDevicesThatShowOutputFromTheNullDeviceFilesAndPipes) {
   const int closed = dup(file);
   close(closed);
 
-  EXPECT_TRUE(os::shows_as_written(screen)) << "a pseudo-terminal";
-  EXPECT_TRUE(os::shows_as_written(full_device)) << "/dev/full";
-  EXPECT_FALSE(os::shows_as_written(null_device)) << "/dev/null";
-  EXPECT_FALSE(os::shows_as_written(file)) << "a regular file";
-  EXPECT_FALSE(os::shows_as_written(pipe_ends[1])) << "a pipe";
-  EXPECT_FALSE(os::shows_as_written(closed)) << "a closed descriptor";
+  EXPECT_TRUE(os::is_character_device(null_device)) << "/dev/null";
+  EXPECT_TRUE(os::is_character_device(screen)) << "a pseudo-terminal";
+  EXPECT_FALSE(os::is_character_device(file)) << "a regular file";
+  EXPECT_FALSE(os::is_character_device(pipe_ends[1])) << "a pipe";
+  EXPECT_FALSE(os::is_character_device(closed)) << "a closed descriptor";
 
-  for (const int fd :
-       {null_device, full_device, terminal, screen, file, pipe_ends[0], pipe_ends[1]})
-    close(fd);
+  for (const int fd : {null_device, terminal, screen, file, pipe_ends[0], pipe_ends[1]}) close(fd);
   unlink(path.c_str());
 }
 

@@ -1,9 +1,8 @@
 // Console output: standard output and standard error as DOS text streams.
 //
-// A newline goes out as the platform's own. Standard error, and standard output on a device
-// where it shows as it is written (a terminal, a printer, a port), are unbuffered: each
-// message goes out when it is printed. Standard output on anything else, the null device on
-// POSIX among them, is fully buffered in 512-byte blocks, the last one written at exit.
+// A newline goes out as the platform's own. Standard error, and standard output on a
+// character device, are unbuffered: each message goes out when it is printed. Standard
+// output on anything else is fully buffered in 512-byte blocks, the last one written at exit.
 // Full blocks go out together: when the buffer fills, and before anything is written to
 // standard error, so that the bytes and their order are those of writing each block as it
 // fills, in far fewer writes.
@@ -48,7 +47,7 @@ OutputStream standard_error{os::standard_error, true, false, error_bytes, sizeof
 
 void settle(OutputStream &stream) {
   if (stream.settled) return;
-  stream.buffered = !os::shows_as_written(stream.handle);
+  stream.buffered = !os::is_character_device(stream.handle);
   stream.settled = true;
 }
 

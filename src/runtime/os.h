@@ -46,11 +46,8 @@ ptrdiff_t write(Handle handle, const void *from, size_t size);
 
 void close(Handle handle);
 
-// True when what is written to the handle shows as it is written, so that output to it goes
-// out unbuffered: a character device, such as a terminal, a printer or a port; not a file or a
-// pipe. The POSIX back end also leaves out the null device, where nothing shows; DOS and
-// Windows count it among the devices.
-bool shows_as_written(Handle handle);
+// True when the handle is a character device: a terminal, the null device, a port.
+bool is_character_device(Handle handle);
 
 // An error as the platform numbers it.
 using Error = uint32_t;

@@ -56,7 +56,7 @@ ptrdiff_t write(Handle handle, const void *from, size_t size) {
 
 void close(Handle handle) { dos_call(0x3E00, static_cast<uint16_t>(handle), 0, nullptr); }
 
-bool shows_as_written(Handle handle) {
+bool is_character_device(Handle handle) {
   const dos::Reply reply = dos_call(0x4400, static_cast<uint16_t>(handle), 0, nullptr);
   return !reply.failed && (reply.dx & 0x80) != 0;
 }

@@ -59,13 +59,9 @@ void close(Handle handle) {
   ::close(handle);
 }
 
-// Output to the null device goes out in full buffers, as to a file: unbuffered, a library of
-// 1 GiB read in blocks cost 2,000 writes of dots that nobody sees.
-bool shows_as_written(Handle handle) {
-  struct stat status, null_device;
-  if (fstat(handle, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
-  return stat("/dev/null", &null_device) != 0 || !S_ISCHR(null_device.st_mode) ||
-         null_device.st_rdev != status.st_rdev;
+bool is_character_device(Handle handle) {
+  struct stat status;
+  return fstat(handle, &status) == 0 && S_ISCHR(status.st_mode);
 }
 
 Error last_error() { return static_cast<Error>(errno); }

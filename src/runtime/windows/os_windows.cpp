@@ -103,7 +103,7 @@ void close(Handle handle) {
   files[handle - first_file] = nullptr;
 }
 
-bool shows_as_written(Handle handle) { return GetFileType(handle_of(handle)) == FILE_TYPE_CHAR; }
+bool is_character_device(Handle handle) { return GetFileType(handle_of(handle)) == FILE_TYPE_CHAR; }
 
 Error last_error() { return latest_error; }
 
