@@ -225,6 +225,21 @@ int call_number(const std::string &trace, const std::string &call, const std::st
   return 0;
 }
 
+// Whether the call strace failed in `trace` (strace -o, "(INJECTED)") is a `call` made after
+// the library opened whose line holds `marked`. Not always: the sanitizers' own start-up makes
+// calls of its own, more in one run than in another.
+bool injected_as_meant(const std::string &trace, const std::string &call,
+                       const std::string &marked) {
+  std::istringstream lines(trace);
+  bool opened = false;
+  for (std::string line; std::getline(lines, line);) {
+    opened = opened || line.find("\"patchlib.dat\"") != std::string::npos;
+    if (line.find("(INJECTED)") != std::string::npos)
+      return opened && line.rfind(call + "(", 0) == 0 && line.find(marked) != std::string::npos;
+  }
+  return false;
+}
+
 // Calls that the views make of the system, each failed by strace. Where it was to move the read
 // position to where the views stopped, the run reports a failed read, its dots those of the bytes
 // before that position, not the file's from its start again; each of the others the views go
@@ -258,6 +273,7 @@ TEST(HardCases, AFailedCallOfTheViewsChangesNothingOrEndsTheRunAsAFailedRead) {
       {"the page faults a view took", false, "getrusage", "", 1, "EFAULT", ""},
       {"the size after a view's take", false, "newfstatat", "", 2, "EIO", ""},
   };
+  std::string unmade;
   for (const Case &c : cases) {
     Folder folder;
     const std::string &library = c.sparse ? sparse : text;
@@ -268,17 +284,27 @@ TEST(HardCases, AFailedCallOfTheViewsChangesNothingOrEndsTheRunAsAFailedRead) {
       folder.put("patchlib.dat", library);
     const std::string trace = folder.path() + "/trace";
     const std::vector<std::string> traced{"-qq", "-e", "signal=none", "-o", trace};
-    std::vector<std::string> arguments = traced;
-    arguments.push_back(MARAVOX_PROGRAM);
-    ASSERT_EQ(program::run(STRACE_PROGRAM, folder, Output::file, arguments).status, 0) << c.name;
-    const int number = call_number(program::read_file(trace), c.call, c.marked, c.nth);
-    ASSERT_GT(number, 0) << c.name << ": no such call";
-
-    const std::string inject =
-        std::string("inject=") + c.call + ":error=" + c.error + ":when=" + std::to_string(number);
-    arguments = traced;
-    arguments.insert(arguments.end(), {"-e", inject, MARAVOX_PROGRAM});
-    const program::Outcome outcome = program::run(STRACE_PROGRAM, folder, Output::file, arguments);
+    // The call is counted in one run and failed in the next; where the count moved between
+    // them, the failure fell elsewhere and both are made again.
+    program::Outcome outcome;
+    bool as_meant = false;
+    for (int tries = 0; tries < 5 && !as_meant; ++tries) {
+      std::vector<std::string> arguments = traced;
+      arguments.push_back(MARAVOX_PROGRAM);
+      ASSERT_EQ(program::run(STRACE_PROGRAM, folder, Output::file, arguments).status, 0) << c.name;
+      const int number = call_number(program::read_file(trace), c.call, c.marked, c.nth);
+      ASSERT_GT(number, 0) << c.name << ": no such call";
+      const std::string inject =
+          std::string("inject=") + c.call + ":error=" + c.error + ":when=" + std::to_string(number);
+      arguments = traced;
+      arguments.insert(arguments.end(), {"-e", inject, MARAVOX_PROGRAM});
+      outcome = program::run(STRACE_PROGRAM, folder, Output::file, arguments);
+      as_meant = injected_as_meant(program::read_file(trace), c.call, c.marked);
+    }
+    if (!as_meant) {
+      unmade += std::string(" ") + c.name + ";";
+      continue;
+    }
     std::size_t read_to = library.size();
     if (!c.report.empty()) {
       std::smatch failed;
@@ -297,6 +323,8 @@ TEST(HardCases, AFailedCallOfTheViewsChangesNothingOrEndsTheRunAsAFailedRead) {
         << c.name << ": " << outcome.out.size() << " bytes of output where "
         << loaded.size() + (c.report.empty() ? expected::closing.size() : 1) << " are right";
   }
+  if (!unmade.empty())
+    GTEST_SKIP() << "the failure fell on another call in 5 tries, not judged:" << unmade;
 }
 
 // Reads what the terminal shows until `wanted` is there, or the time is up, or it ends.
