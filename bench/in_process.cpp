@@ -40,7 +40,8 @@ Floor::~Floor() { munmap(map_, size_); }
 double Floor::scan() const {
   const auto start = std::chrono::steady_clock::now();
   scanned_characters =
-      runtime::scan_text(static_cast<const std::uint8_t *>(map_), size_).characters;
+      runtime::scan_text(static_cast<const std::uint8_t *>(map_), size_, runtime::Source::view)
+          .characters;
   return seconds_since(start);
 }
 
@@ -52,7 +53,7 @@ Ways::Ways(const fs::path &library)
 
 Ways::~Ways() { close(fd_); }
 
-double Ways::views() const {
+double Ways::views(bool mapped_in) const {
   const auto start = std::chrono::steady_clock::now();
   void *mapped = mapping::map_on_a_boundary(fd_, size_);
   if (mapped == MAP_FAILED) fail("the views' mapping");
@@ -61,7 +62,8 @@ double Ways::views() const {
   std::size_t counted = 0;
   for (std::size_t at = 0; at < size_; at += views::window_size) {
     const std::size_t length = std::min(views::window_size, size_ - at);
-    counted += runtime::scan_text(map + at, length).characters;
+    if (mapped_in) mapping::map_in(map + at, length);
+    counted += runtime::scan_text(map + at, length, runtime::Source::view).characters;
     madvise(map + at, length, MADV_DONTNEED);
   }
   munmap(map, size_);
@@ -75,7 +77,8 @@ double Ways::reads() const {
   std::size_t counted = 0;
   off_t at = 0;
   for (ssize_t got; (got = pread(fd_, buffer, sizeof buffer, at)) > 0; at += got)
-    counted += runtime::scan_text(buffer, static_cast<std::size_t>(got)).characters;
+    counted += runtime::scan_text(buffer, static_cast<std::size_t>(got), runtime::Source::buffer)
+                   .characters;
   if (static_cast<std::size_t>(at) != size_) fail("reading the library");
   check(counted);
   return seconds_since(start);

@@ -62,9 +62,13 @@ Found read_in_by_maravox(const std::string &program, const fs::path &folder) {
   });
 }
 
+// Views alone are the better of their two ways in each round: faulted in where the page cache
+// holds small pages, mapped in at once where it holds large ones.
 void time_ways(State &state, const Ways &ways) {
   clear_processor_caches();
-  state.views.push_back(ways.views());
+  const double faulted = ways.views(false);
+  clear_processor_caches();
+  state.views.push_back(std::min(faulted, ways.views(true)));
   clear_processor_caches();
   state.reads.push_back(ways.reads());
 }

@@ -4,6 +4,7 @@
 
 #include "text_model.h"
 #include "text_rules.h"
+#include "text_scan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,15 +14,23 @@
 namespace scan_forms {
 
 struct Form {
-  const char *name;
+  std::string name;
   runtime::Tally (*tally)(const std::uint8_t *bytes, std::size_t size);
   std::size_t vector;  // bytes compared at once
   std::size_t span;    // bytes counted before the counters are summed
 };
 
 // Every form this build holds that this processor runs, the portable one first, and last the
-// scan itself, as the library stream calls it.
+// scan itself, as the library stream calls it, on each source of its bytes.
 std::vector<Form> all();
+
+inline runtime::Tally scan_of_buffer(const std::uint8_t *bytes, std::size_t size) {
+  return runtime::scan_text(bytes, size, runtime::Source::buffer);
+}
+
+inline runtime::Tally scan_of_view(const std::uint8_t *bytes, std::size_t size) {
+  return runtime::scan_text(bytes, size, runtime::Source::view);
+}
 
 // What the model says a scan of `bytes` counts.
 inline runtime::Tally model(const std::string &bytes) {

@@ -94,7 +94,8 @@ bool take_char(TextFile &file, signed char *into) {
 // Hands out every character at hand, the last of them into `last`.
 Scan take_all(TextFile &file, signed char *last) {
   const uint8_t *bytes = file.bytes + file.next;
-  const Tally tally = scan_text(bytes, file.filled - file.next);
+  const Tally tally =
+      scan_text(bytes, file.filled - file.next, file.lent ? Source::view : Source::buffer);
   if (tally.characters > 0) {
     size_t at = tally.consumed - (tally.ends_input ? 1 : 0);
     do --at;

@@ -11,6 +11,11 @@
 
 namespace runtime {
 
-Tally scan_text(const uint8_t *bytes, size_t size);
+// Where a block's bytes lie: in the buffer a read has just filled, which the processor's caches
+// hold, or in a view of the page cache, which they do not and which is scanned once. A form
+// that asks for its bytes ahead asks for them accordingly; the others take both alike.
+enum class Source { buffer, view };
+
+Tally scan_text(const uint8_t *bytes, size_t size, Source source);
 
 }  // namespace runtime

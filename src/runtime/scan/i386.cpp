@@ -6,6 +6,6 @@
 
 namespace runtime {
 
-Tally scan_text(const uint8_t *bytes, size_t size) { return tally_text_i386(bytes, size); }
+Tally scan_text(const uint8_t *bytes, size_t size, Source) { return tally_text_i386(bytes, size); }
 
 }  // namespace runtime

@@ -5,6 +5,6 @@
 
 namespace runtime {
 
-Tally scan_text(const uint8_t *bytes, size_t size) { return tally_text(bytes, size); }
+Tally scan_text(const uint8_t *bytes, size_t size, Source) { return tally_text(bytes, size); }
 
 }  // namespace runtime

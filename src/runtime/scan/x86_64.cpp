@@ -4,7 +4,10 @@
 //
 // Every form asks for each cache line 8 KiB before it reaches it. The processor's own
 // prefetcher stops at the end of each 4 KiB page; a view of large pages is scanned 12-17%
-// faster with the hint (1 GiB, medians of 9).
+// faster with the hint (1 GiB, medians of 9). A view's bytes come from memory and are scanned
+// once: they are asked for non-temporally, which leaves the outer caches to what the program
+// uses again, and a view of 1 GiB was scanned 4-5% faster so than into every cache. A block
+// just read lies in the second-level cache already: asked for so, it was scanned 1-4% slower.
 //
 // The compiler is told to unroll the four vectors of a round: GCC otherwise keeps the
 // four counters in memory and counted at half clang's speed (AVX2 35.8 ms a GiB against 16.2,
@@ -28,16 +31,21 @@ namespace {
 constexpr size_t prefetch_distance = 8 << 10;
 constexpr size_t line = 64;
 
-// Asks for the `lines` cache lines at `at` plus the prefetch distance. A hint: it neither
-// faults nor fails where nothing is mapped.
-inline void prefetch_ahead(const uint8_t *at, size_t lines) {
-  for (size_t i = 0; i < lines; ++i)
-    _mm_prefetch(reinterpret_cast<const char *>(at + prefetch_distance + i * line), _MM_HINT_T0);
+// Asks for the `lines` cache lines at `at` plus the prefetch distance, in the way that suits
+// their source. A hint: it neither faults nor fails where nothing is mapped.
+template <Source source> inline void prefetch_ahead(const uint8_t *at, size_t lines) {
+  for (size_t i = 0; i < lines; ++i) {
+    const char *ahead = reinterpret_cast<const char *>(at + prefetch_distance + i * line);
+    if constexpr (source == Source::view)
+      _mm_prefetch(ahead, _MM_HINT_NTA);
+    else
+      _mm_prefetch(ahead, _MM_HINT_T0);
+  }
 }
 
 }  // namespace
 
-Tally tally_text_sse2(const uint8_t *bytes, size_t size) {
+template <Source source> Tally tally_text_sse2(const uint8_t *bytes, size_t size) {
   constexpr size_t width = sizeof(__m128i), span = rounds_per_span * 4 * width;
   const __m128i returns = _mm_set1_epi8(carriage_return);
   const __m128i stops = _mm_set1_epi8(end_of_text);
@@ -47,7 +55,7 @@ Tally tally_text_sse2(const uint8_t *bytes, size_t size) {
     __m128i count[4] = {zero, zero, zero, zero};
     __m128i stop = zero;
     for (const uint8_t *at = bytes + done; at != bytes + done + span; at += 4 * width) {
-      prefetch_ahead(at, 4 * width / line);
+      prefetch_ahead<source>(at, 4 * width / line);
 #pragma GCC unroll 4
       for (size_t v = 0; v < 4; ++v) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + v * width));
@@ -70,6 +78,7 @@ Tally tally_text_sse2(const uint8_t *bytes, size_t size) {
   return tally_bytes(bytes, size, done, dropped);
 }
 
+template <Source source>
 __attribute__((target("avx2,popcnt"))) Tally tally_text_avx2(const uint8_t *bytes, size_t size) {
   constexpr size_t width = sizeof(__m256i), span = rounds_per_span * 4 * width;
   const __m256i returns = _mm256_set1_epi8(carriage_return);
@@ -80,7 +89,7 @@ __attribute__((target("avx2,popcnt"))) Tally tally_text_avx2(const uint8_t *byte
     __m256i count[4] = {zero, zero, zero, zero};
     __m256i stop = zero;
     for (const uint8_t *at = bytes + done; at != bytes + done + span; at += 4 * width) {
-      prefetch_ahead(at, 4 * width / line);
+      prefetch_ahead<source>(at, 4 * width / line);
 #pragma GCC unroll 4
       for (size_t v = 0; v < 4; ++v) {
         const __m256i chunk = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + v * width));
@@ -108,6 +117,7 @@ __attribute__((target("avx2,popcnt"))) Tally tally_text_avx2(const uint8_t *byte
 
 // Compares go to mask registers: a round of a vector takes two vector operations, not four,
 // and a block just read in is counted about a fifth faster than by the AVX2 form.
+template <Source source>
 __attribute__((target("avx512f,avx512bw,popcnt"))) Tally tally_text_avx512(const uint8_t *bytes,
                                                                            size_t size) {
   constexpr size_t width = sizeof(__m512i), span = rounds_per_span * 4 * width;
@@ -120,7 +130,7 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) Tally tally_text_avx512(const
     __m512i count[4] = {zero, zero, zero, zero};
     __mmask64 stop = 0;
     for (const uint8_t *at = bytes + done; at != bytes + done + span; at += 4 * width) {
-      prefetch_ahead(at, 4 * width / line);
+      prefetch_ahead<source>(at, 4 * width / line);
 #pragma GCC unroll 4
       for (size_t v = 0; v < 4; ++v) {
         const __m512i chunk = _mm512_loadu_si512(at + v * width);
@@ -150,6 +160,13 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) Tally tally_text_avx512(const
   return tally_bytes(bytes, size, done, dropped);
 }
 
+template Tally tally_text_sse2<Source::buffer>(const uint8_t *, size_t);
+template Tally tally_text_sse2<Source::view>(const uint8_t *, size_t);
+template Tally tally_text_avx2<Source::buffer>(const uint8_t *, size_t);
+template Tally tally_text_avx2<Source::view>(const uint8_t *, size_t);
+template Tally tally_text_avx512<Source::buffer>(const uint8_t *, size_t);
+template Tally tally_text_avx512<Source::view>(const uint8_t *, size_t);
+
 unsigned processor_features() {
   __builtin_cpu_init();
   // Each by name: __builtin_cpu_supports takes only a literal.
@@ -169,14 +186,13 @@ const Form &fastest_form(unsigned features) {
 
 namespace {
 
-x86_64::TallyForm chosen_form;
+const x86_64::Form *chosen_form;
 
 }  // namespace
 
-Tally scan_text(const uint8_t *bytes, size_t size) {
-  if (chosen_form == nullptr)
-    chosen_form = x86_64::fastest_form(x86_64::processor_features()).tally;
-  return chosen_form(bytes, size);
+Tally scan_text(const uint8_t *bytes, size_t size, Source source) {
+  if (chosen_form == nullptr) chosen_form = &x86_64::fastest_form(x86_64::processor_features());
+  return chosen_form->tally(source)(bytes, size);
 }
 
 }  // namespace runtime
