@@ -90,12 +90,15 @@ void put_copies(OutputStream &stream, char byte, uint32_t count) {
     const size_t room = stream.capacity - stream.used;
     const size_t run = count < room ? count : room;
     size_t from = 0;  // the first that is not there already
-    if (byte == stream.copied && stream.used <= stream.copies_held) {
+    if (byte != stream.copied) {
+      if (stream.used == 0) {
+        stream.copied = byte;
+        stream.copies_held = 0;
+      } else if (stream.used < stream.copies_held) {
+        stream.copies_held = stream.used;
+      }
+    } else if (stream.used <= stream.copies_held) {
       from = stream.copies_held - stream.used < run ? stream.copies_held - stream.used : run;
-    } else if (stream.used == 0) {
-      stream.copied = byte;
-    } else if (stream.used < stream.copies_held) {
-      stream.copies_held = stream.used;
     }
     char *to = stream.bytes + stream.used;  // a local, which the stores cannot alias
     for (size_t i = from; i < run; ++i) to[i] = byte;
