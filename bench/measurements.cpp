@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <random>
 #include <unistd.h>
 #include <utility>
 
@@ -62,16 +63,48 @@ Found read_in_by_maravox(const std::string &program, const fs::path &folder) {
   });
 }
 
-// Views alone are the better of their two ways in each round: faulted in where the page cache
-// holds small pages, mapped in at once where it holds large ones.
-void time_ways(State &state, const Ways &ways) {
-  clear_processor_caches();
-  const double faulted = ways.views(false);
-  clear_processor_caches();
-  state.views.push_back(std::min(faulted, ways.views(true)));
-  clear_processor_caches();
-  state.reads.push_back(ways.reads());
+// The runs of a round, each taken once.
+using Round = std::vector<std::function<void()>>;
+
+// Takes `rounds` rounds of `runs`, in an order shuffled anew each round, the same on every
+// run of the benchmark: what a run follows changes its time (maravox right after cat took
+// 0.5 ms more than right after itself, 2% of a GiB), and no run is to follow the same one in
+// every round.
+void in_turns(int rounds, Round runs) {
+  std::mt19937 order(45);
+  for (int round = 0; round < rounds; ++round) {
+    std::shuffle(runs.begin(), runs.end(), order);
+    for (const std::function<void()> &each : runs) each();
+  }
 }
+
+// The two ways alone, each a run of the round. Views alone are the better of their two ways in
+// each round: faulted in where the page cache holds small pages, mapped in at once where it
+// holds large ones.
+struct WaysAlone {
+  const Ways &ways;
+  std::vector<double> faulted, mapped_in;
+
+  void add_to(Round &round, State &state) {
+    round.push_back([this] {
+      clear_processor_caches();
+      faulted.push_back(ways.views(false));
+    });
+    round.push_back([this] {
+      clear_processor_caches();
+      mapped_in.push_back(ways.views(true));
+    });
+    round.push_back([this, &state] {
+      clear_processor_caches();
+      state.reads.push_back(ways.reads());
+    });
+  }
+
+  void take_views(State &state) const {
+    for (std::size_t round = 0; round < faulted.size(); ++round)
+      state.views.push_back(std::min(faulted[round], mapped_in[round]));
+  }
+};
 
 // The libraries of each size, written unless they are there.
 std::vector<Size> make_sizes(const fs::path &data) {
@@ -112,20 +145,28 @@ State time_read_in_by_maravox(const Timing &timing, const fs::path &empty, Measu
   const Floor floor(library_in(large.folder));
   const Ways ways(library_in(large.folder));
   State state("read in by maravox", &targets::to_null, &targets::to_file);
-  for (int round = 0; round < timing.rounds; ++round) {
-    measured.start_cat.push_back(run({"cat", "patchlib.dat"}, empty, null));
-    measured.start_maravox.push_back(run({timing.program}, empty, null));
-    state.cat.push_back(cat(large.folder));
-    state.maravox.push_back(from_memory({timing.program}, large.folder, null));
-    clear_processor_caches();
-    state.floor.push_back(floor.scan());
-    state.to_file.push_back(from_memory({timing.program}, large.folder, timing.output));
-    time_ways(state, ways);
-    for (Size &size : measured.sizes) {
-      size.cat.push_back(cat(size.folder));
-      size.maravox.push_back(from_memory({timing.program}, size.folder, null));
-    }
+  WaysAlone alone{ways, {}, {}};
+  Round round{
+      [&] {
+        measured.start_cat.push_back(run({"cat", "patchlib.dat"}, empty, null));
+      },
+      [&] { measured.start_maravox.push_back(run({timing.program}, empty, null)); },
+      [&] { state.cat.push_back(cat(large.folder)); },
+      [&] { state.maravox.push_back(from_memory({timing.program}, large.folder, null)); },
+      [&] {
+        clear_processor_caches();
+        state.floor.push_back(floor.scan());
+      },
+      [&] { state.to_file.push_back(from_memory({timing.program}, large.folder, timing.output)); },
+  };
+  alone.add_to(round, state);
+  for (Size &size : measured.sizes) {
+    round.push_back([&] { size.cat.push_back(cat(size.folder)); });
+    round.push_back(
+        [&] { size.maravox.push_back(from_memory({timing.program}, size.folder, null)); });
   }
+  in_turns(timing.rounds, round);
+  alone.take_views(state);
   for (Size &size : measured.sizes) size.found.after = page_map(library_in(size.folder));
   state.memory = large.memory;
   state.found = large.found;
@@ -136,13 +177,17 @@ State time_read_in_by_maravox(const Timing &timing, const fs::path &empty, Measu
 State time_state(const Timing &timing, State state, const fs::path &folder, const Found &found) {
   state.found = found;
   const Ways ways(library_in(folder));
-  for (int round = 0; round < timing.rounds; ++round) {
-    state.cat.push_back(cat(folder));
-    state.maravox.push_back(from_memory({timing.program}, folder, null));
-    if (state.file_target != nullptr)
-      state.to_file.push_back(from_memory({timing.program}, folder, timing.output));
-    time_ways(state, ways);
-  }
+  WaysAlone alone{ways, {}, {}};
+  Round round{
+      [&] { state.cat.push_back(cat(folder)); },
+      [&] { state.maravox.push_back(from_memory({timing.program}, folder, null)); },
+  };
+  if (state.file_target != nullptr)
+    round.push_back(
+        [&] { state.to_file.push_back(from_memory({timing.program}, folder, timing.output)); });
+  alone.add_to(round, state);
+  in_turns(timing.rounds, round);
+  alone.take_views(state);
   state.memory = memory_of(timing.program, folder);
   state.found.after = page_map(library_in(folder));
   return state;
