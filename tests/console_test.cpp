@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -205,79 +204,5 @@ TEST(Console, ExitClosesTheOpenLibrary) {
   EXPECT_EQ(exit_status(0), 0);
   EXPECT_EQ(record.closes, 1);
 }
-
-// Rows of one character after other output, on a device and off one: each row's characters
-// come out as printed, whatever the buffer held before them (rows of the same character, of
-// another, text over the start of a row, a report that moves a part block to the front).
-struct Printed {
-  const char *piece;  // nullptr: a report on standard error
-  std::uint32_t times;
-};
-
-struct Sequence {
-  const char *name;
-  bool on_a_device;
-  std::vector<Printed> printed;
-};
-
-class ConsoleRows : public testing::TestWithParam<Sequence> {};
-
-TEST_P(ConsoleRows, ComeOutAsPrinted) {
-  const Sequence &sequence = GetParam();
-  script.stdout_is_device = sequence.on_a_device;
-  std::string expected, reports;
-  for (const Printed &each : sequence.printed) {
-    if (each.piece == nullptr) {
-      runtime::report_error("Patch Library could not be read");
-      reports += lines("Patch Library could not be read: Scripted failure\n");
-    } else {
-      runtime::print_repeated(each.piece, each.times);
-      expected += lines(repeated(each.piece, each.times));
-    }
-    if (sequence.on_a_device) {
-      EXPECT_EQ(written_to(os::standard_output), expected) << "as each is printed";
-    }
-  }
-  EXPECT_EQ(exit_status(0), 0);
-  EXPECT_EQ(written_to(os::standard_output), expected);
-  EXPECT_EQ(written_to(os::standard_error), reports);
-}
-
-const std::uint32_t buffer_size = platform::output_buffer_size;
-
-INSTANTIATE_TEST_SUITE_P(Console, ConsoleRows,
-                         testing::Values(Sequence{"OnADevice",
-                                                  true,
-                                                  {{".", 5000},
-                                                   {"\n", 1},
-                                                   {".", 7000},
-                                                   {"ab", 1},
-                                                   {".", 3000},
-                                                   {".", 6000},
-                                                   {"x", 2000},
-                                                   {"x", 5000},
-                                                   {".", 4000},
-                                                   {"y", 1},
-                                                   {".", 1}}},
-                                         Sequence{"OffADevice",
-                                                  false,
-                                                  {{".", 2 * buffer_size + 100},
-                                                   {"ab", 1},
-                                                   {".", buffer_size},
-                                                   {nullptr, 0},
-                                                   {".", buffer_size + 700},
-                                                   {"x", 300},
-                                                   {".", buffer_size}}},
-                                         Sequence{"OffADeviceAcrossAReport",
-                                                  false,
-                                                  {{".", buffer_size + 598},
-                                                   {"ab", 1},
-                                                   {nullptr, 0},
-                                                   {".", buffer_size},
-                                                   {"x", 300},
-                                                   {".", buffer_size}}}),
-                         [](const testing::TestParamInfo<Sequence> &param) {
-                           return std::string(param.param.name);
-                         });
 
 }  // namespace

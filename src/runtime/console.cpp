@@ -31,10 +31,6 @@ struct OutputStream {
   size_t used;
   bool failed = false;  // whether a write has failed or fallen short
   os::Error error = 0;  // the first failure's
-  // The buffer's first `copies_held` bytes hold copies of `copied`, which a write that takes
-  // them all leaves there: a row of dots as long as the last needs no storing again.
-  size_t copies_held = 0;
-  char copied = 0;
 };
 
 // On a device, the dots of a whole read block (one for every 101 characters, and one carried
@@ -63,7 +59,6 @@ void write_out(OutputStream &stream, size_t size) {
     stream.failed = true;
     stream.error = os::last_error();
   }
-  if (size < stream.used) stream.copies_held = 0;
   for (size_t i = size; i < stream.used; ++i) stream.bytes[i - size] = stream.bytes[i];
   stream.used -= size;
 }
@@ -78,33 +73,17 @@ void write_full_blocks(OutputStream &stream) {
 }
 
 void put_byte(OutputStream &stream, char byte) {
-  if (stream.used < stream.copies_held && byte != stream.copied) stream.copies_held = stream.used;
   stream.bytes[stream.used++] = byte;
   if (stream.used == stream.capacity) write_out(stream, stream.used);
 }
 
-// Puts `count` copies of `byte`, a buffer's room at a time, storing only those the buffer does
-// not hold already.
+// Puts `count` copies of `byte`, a buffer's room at a time.
 void put_copies(OutputStream &stream, char byte, uint32_t count) {
   while (count > 0) {
     const size_t room = stream.capacity - stream.used;
     const size_t run = count < room ? count : room;
-    size_t from = 0;  // the first that is not there already
-    if (byte != stream.copied) {
-      if (stream.used == 0) {
-        stream.copied = byte;
-        stream.copies_held = 0;
-      } else if (stream.used < stream.copies_held) {
-        stream.copies_held = stream.used;
-      }
-    } else if (stream.used <= stream.copies_held) {
-      from = stream.copies_held - stream.used < run ? stream.copies_held - stream.used : run;
-    }
     char *to = stream.bytes + stream.used;  // a local, which the stores cannot alias
-    for (size_t i = from; i < run; ++i) to[i] = byte;
-    if (byte == stream.copied && stream.used <= stream.copies_held &&
-        stream.used + run > stream.copies_held)
-      stream.copies_held = stream.used + run;
+    for (size_t i = 0; i < run; ++i) to[i] = byte;
     stream.used += run;
     count -= static_cast<uint32_t>(run);
     if (stream.used == stream.capacity) write_out(stream, stream.used);
