@@ -53,7 +53,7 @@ Ways::Ways(const fs::path &library)
 
 Ways::~Ways() { close(fd_); }
 
-double Ways::views(bool mapped_in) const {
+double Ways::views() const {
   const auto start = std::chrono::steady_clock::now();
   void *mapped = mapping::map_on_a_boundary(fd_, size_);
   if (mapped == MAP_FAILED) fail("the views' mapping");
@@ -62,7 +62,8 @@ double Ways::views(bool mapped_in) const {
   std::size_t counted = 0;
   for (std::size_t at = 0; at < size_; at += views::window_size) {
     const std::size_t length = std::min(views::window_size, size_ - at);
-    if (mapped_in) mapping::map_in(map + at, length);
+    for (std::size_t page = 0; page < length; page += views::large_page)
+      static_cast<void>(*static_cast<const volatile std::uint8_t *>(map + at + page));
     counted += runtime::scan_text(map + at, length, runtime::Source::view).characters;
     madvise(map + at, length, MADV_DONTNEED);
   }

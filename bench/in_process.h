@@ -35,9 +35,9 @@ public:
 
   // The library mapped whole, on a 2 MiB boundary, and scanned a view's size at a time, each
   // stretch's pages given back after it, as the program's views are: they add to the floor the
-  // kernel's work of mapping the page cache's pages in and out. Each stretch is faulted in by
-  // the scan or, `mapped_in`, mapped in at once before it, the program's two ways with a view.
-  double views(bool mapped_in) const;
+  // kernel's work of mapping the page cache's pages in and out. Each stretch's large pages are
+  // faulted in, a load each, before it is scanned.
+  double views() const;
 
   // Reads of the program's block size into a buffer, each scanned after it: they add the copy.
   double reads() const;

@@ -78,33 +78,17 @@ void in_turns(int rounds, Round runs) {
   }
 }
 
-// The two ways alone, each a run of the round. Views alone are the better of their two ways in
-// each round: faulted in where the page cache holds small pages, mapped in at once where it
-// holds large ones.
-struct WaysAlone {
-  const Ways &ways;
-  std::vector<double> faulted, mapped_in;
-
-  void add_to(Round &round, State &state) {
-    round.push_back([this] {
-      clear_processor_caches();
-      faulted.push_back(ways.views(false));
-    });
-    round.push_back([this] {
-      clear_processor_caches();
-      mapped_in.push_back(ways.views(true));
-    });
-    round.push_back([this, &state] {
-      clear_processor_caches();
-      state.reads.push_back(ways.reads());
-    });
-  }
-
-  void take_views(State &state) const {
-    for (std::size_t round = 0; round < faulted.size(); ++round)
-      state.views.push_back(std::min(faulted[round], mapped_in[round]));
-  }
-};
+// The two ways alone, each a run of the round.
+void add_ways(Round &round, State &state, const Ways &ways) {
+  round.push_back([&] {
+    clear_processor_caches();
+    state.views.push_back(ways.views());
+  });
+  round.push_back([&] {
+    clear_processor_caches();
+    state.reads.push_back(ways.reads());
+  });
+}
 
 // The libraries of each size, written unless they are there.
 std::vector<Size> make_sizes(const fs::path &data) {
@@ -145,7 +129,6 @@ State time_read_in_by_maravox(const Timing &timing, const fs::path &empty, Measu
   const Floor floor(library_in(large.folder));
   const Ways ways(library_in(large.folder));
   State state("read in by maravox", &targets::to_null, &targets::to_file);
-  WaysAlone alone{ways, {}, {}};
   Round round{
       [&] {
         measured.start_cat.push_back(run({"cat", "patchlib.dat"}, empty, null));
@@ -159,14 +142,13 @@ State time_read_in_by_maravox(const Timing &timing, const fs::path &empty, Measu
       },
       [&] { state.to_file.push_back(from_memory({timing.program}, large.folder, timing.output)); },
   };
-  alone.add_to(round, state);
+  add_ways(round, state, ways);
   for (Size &size : measured.sizes) {
     round.push_back([&] { size.cat.push_back(cat(size.folder)); });
     round.push_back(
         [&] { size.maravox.push_back(from_memory({timing.program}, size.folder, null)); });
   }
   in_turns(timing.rounds, round);
-  alone.take_views(state);
   for (Size &size : measured.sizes) size.found.after = page_map(library_in(size.folder));
   state.memory = large.memory;
   state.found = large.found;
@@ -177,7 +159,6 @@ State time_read_in_by_maravox(const Timing &timing, const fs::path &empty, Measu
 State time_state(const Timing &timing, State state, const fs::path &folder, const Found &found) {
   state.found = found;
   const Ways ways(library_in(folder));
-  WaysAlone alone{ways, {}, {}};
   Round round{
       [&] { state.cat.push_back(cat(folder)); },
       [&] { state.maravox.push_back(from_memory({timing.program}, folder, null)); },
@@ -185,9 +166,8 @@ State time_state(const Timing &timing, State state, const fs::path &folder, cons
   if (state.file_target != nullptr)
     round.push_back(
         [&] { state.to_file.push_back(from_memory({timing.program}, folder, timing.output)); });
-  alone.add_to(round, state);
+  add_ways(round, state, ways);
   in_turns(timing.rounds, round);
-  alone.take_views(state);
   state.memory = memory_of(timing.program, folder);
   state.found.after = page_map(library_in(folder));
   return state;

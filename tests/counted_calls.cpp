@@ -8,14 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 long cache_questions = 0, cache_answers_short = 0, hole_lookups = 0, look_ahead_reads = 0;
-long views_mapped_in = 0;
 
 extern "C" long __real_syscall(long number, ...);
 extern "C" long __wrap_syscall(long number, ...) {
@@ -75,12 +73,6 @@ extern "C" ssize_t __real_pread64(int fd, void *bytes, size_t size, off64_t offs
 extern "C" ssize_t __wrap_pread64(int fd, void *bytes, size_t size, off64_t offset) {
   look_ahead_reads += size == 1;
   return __real_pread64(fd, bytes, size, offset);
-}
-
-extern "C" int __real_madvise(void *address, size_t length, int advice);
-extern "C" int __wrap_madvise(void *address, size_t length, int advice) {
-  views_mapped_in += advice == MADV_POPULATE_READ;
-  return __real_madvise(address, length, advice);
 }
 
 extern "C" int __real_mincore(void *address, size_t length, unsigned char *held);

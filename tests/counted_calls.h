@@ -1,7 +1,7 @@
 // The questions the views ask the kernel about a file, counted on their way there: the test
-// program is linked with every call of syscall(), lseek(), pread(), mincore(), getrusage() and
-// madvise() sent through counted_calls.cpp first (-Wl,--wrap), which has a scripted account answer
-// those of its file while one is open (scripted_account.h) and passes the rest on as given.
+// program is linked with every call of syscall(), lseek(), pread(), mincore() and getrusage()
+// sent through counted_calls.cpp first (-Wl,--wrap), which has a scripted account answer those
+// of its file while one is open (scripted_account.h) and passes the rest on as given.
 #pragma once
 
 // cachestat's questions, made through syscall(), the only call made so; and those whose
@@ -14,6 +14,3 @@ extern long hole_lookups;
 
 // The look ahead's touches: reads of a single byte at a given offset (pread).
 extern long look_ahead_reads;
-
-// Views mapped in at once as they are lent (madvise with MADV_POPULATE_READ).
-extern long views_mapped_in;

@@ -47,7 +47,6 @@ struct Took {
   long views = 0;
   std::size_t viewed = 0, read = 0;
   long look_ahead_reads = 0, cache_questions = 0, hole_lookups = 0;
-  long mapped_in = 0;  // views mapped in at once as they were lent
 };
 
 // The file's bytes in turn, read through a descriptor of the test's own.
@@ -85,7 +84,6 @@ Took taken_by(const Library &library, const Script &script) {
   std::vector<char> buffer(512 * kib);
   const std::size_t reserved = reserved_bytes();
   const long questions = cache_questions, lookups = hole_lookups, touches = look_ahead_reads;
-  const long mapped_in = views_mapped_in;
   Took took;
   {
     ScriptedAccount account(library.path(), script);
@@ -134,7 +132,6 @@ Took taken_by(const Library &library, const Script &script) {
   took.look_ahead_reads = look_ahead_reads - touches;
   took.cache_questions = cache_questions - questions;
   took.hole_lookups = hole_lookups - lookups;
-  took.mapped_in = views_mapped_in - mapped_in;
   return took;
 }
 
@@ -324,34 +321,6 @@ TEST(ScriptedViews, ViewFilesWhoseEndsLieOff2MiB) {
       {"8 MiB and 100 bytes in small pages", 8 * mib + 100, pages("s"), true, 2, 6 * mib, 0, 1, 0},
   };
   for (const Row &row : rows) judge(row);
-}
-
-// A view is mapped in at once as it is lent where the view before it took one fault each 2 MiB
-// it holds, which large pages mapped whole take; the first view, and one after a view whose
-// pages were smaller, are faulted in by their takes. Each file holds 128 MiB, sparse.
-TEST(ScriptedViews, MapInAViewAtOnceOnlyAfterOneWhosePagesWereMappedWhole) {
-  struct MappedIn {
-    const char *name;
-    Script script;
-    long mapped_in;
-  };
-  const MappedIn rows[] = {
-      // Views at 0, 4, ... 124 MiB: every one after the first.
-      {"in pages of 2 MiB", pages("L"), 31},
-      // 4 faults a view: none.
-      {"in pages of 1 MiB", pages("m"), 0},
-      // The view at 0 takes 2 faults; the one at 4, mapped in, 5, and those after it more.
-      {"in pages of 2 MiB to 6 MiB, then of 1 MiB and 512 KiB", pages("3L61h"), 1},
-      // Dear views at 0, 6 and 12, the trial at 22 of one fault; views at 24, 28, ... 124 after
-      // it, all 26.
-      {"written in 4 KiB writes to 20 MiB", pages("10s54L"), 26},
-  };
-  for (const MappedIn &row : rows) {
-    const std::size_t size = 128 * mib;
-    const Library library(size, Lined{});
-    const long expected = room_to_map(size) ? row.mapped_in : 0;
-    EXPECT_EQ(taken_by(library, row.script).mapped_in, expected) << row.name;
-  }
 }
 
 }  // namespace

@@ -49,15 +49,6 @@ const uint8_t *bytes_at(off_t offset, off_t length) {
   return mapped_bytes + start;
 }
 
-void map_in(const uint8_t *bytes, size_t length) {
-#ifdef MADV_POPULATE_READ
-  madvise(const_cast<uint8_t *>(bytes), length, MADV_POPULATE_READ);
-#else
-  (void)bytes;
-  (void)length;
-#endif
-}
-
 void give_back(const uint8_t *bytes, size_t length) {
   madvise(const_cast<uint8_t *>(bytes), length, MADV_DONTNEED);
 }

@@ -15,11 +15,6 @@ bool map_whole(int fd, off_t size);
 // The mapping's `length` bytes from `offset`, or nullptr where they do not lie inside it.
 const uint8_t *bytes_at(off_t offset, off_t length);
 
-// Maps in the pages under `length` bytes from `bytes` at once, where the kernel can (Linux 5.14
-// on), in one call where a scan would fault at each. Where it cannot, or the file has been cut
-// short under them, the scan faults them in, or meets the cut, as it would have.
-void map_in(const uint8_t *bytes, size_t length);
-
 // Gives back the pages under `length` bytes from `bytes`: the next touch maps them in again.
 void give_back(const uint8_t *bytes, size_t length);
 

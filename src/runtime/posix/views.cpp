@@ -34,12 +34,6 @@ constexpr off_t smallest_lent = 64 << 10;
 // Page faults per large page that a view may take and still beat a read.
 constexpr long cheap_faults = 3;
 
-// Where a view's large pages were each mapped whole at one fault, the next is mapped in at
-// once, which spares a scan its faults; over smaller pages the kernel maps in a page at a
-// time, slower than a scan's faults (1 GiB in 1 MiB pages: 1.8x cat's time against 1.0x).
-// A view that took no fault at all, its pages mapped already, tells nothing of them.
-constexpr long whole_page_faults = 1;
-
 // Reads after a dear view, doubling to the longest: trials cost a file held small under 1%.
 // The first is a trial's own length, so that where a file's small pages give way to large
 // ones (as cat's readahead leaves them), views take over soon after.
@@ -48,19 +42,36 @@ constexpr off_t longest_stretch = 256 << 20;
 
 constexpr os::View no_view{nullptr, 0};
 
+// A view's take, its large pages faulted in first, a load each, and then its work: the scan
+// then finds every page of the view mapped, and its prefetches run on across them, where a
+// fault in the midst of the scan finds none of the next page asked for. Views alone over 1 GiB
+// in large pages: 0.0279 s against 0.0283 s on ext4, 0.0300 s against 0.0303 s on XFS.
+// (madvise(MADV_POPULATE_READ) mapped them in as fast on ext4, and on XFS took 0.0353 s.)
+struct Take {
+  const uint8_t *bytes;
+  size_t size;
+  void (*work)(void *);
+  void *context;
+};
+
+void fault_in_then_work(void *context) {
+  const Take &take = *static_cast<const Take *>(context);
+  for (size_t at = 0; at < take.size; at += views::large_page)
+    static_cast<void>(*static_cast<const volatile uint8_t *>(take.bytes + at));
+  take.work(take.context);
+}
+
 struct Lending {
   int fd = -1;     // the file whose views are lent, or -1
   off_t size = 0;  // its size at open, where the views end
   off_t next = 0;  // where the next view starts
   os::View view = no_view;
   off_t view_start = 0;
-  long faults_before = 0;  // the program's page faults before the view was mapped in
-  long faults = -1;        // page faults taken from then to the end of its last take; -1: none
-  bool reading = false;    // the file is being read, `next` on, to `reading_to`, not viewed
+  long faults = 0;       // page faults taken while the view's bytes were taken
+  bool reading = false;  // the file is being read, `next` on, to `reading_to`, not viewed
   off_t reading_to = 0;
   bool trying = false;            // views are to be tried again when the reading ends
   off_t stretch = first_stretch;  // how far to read after the next dear view
-  bool whole_pages = false;       // the last view's large pages were mapped whole
 };
 
 Lending lending;
@@ -105,13 +116,12 @@ void read_to(off_t to) {
 }
 
 // After a view whose faults cost more than a read of it would have, reads take over for a
-// stretch from where it ended. Not judged: a view too short to tell, or never taken. The faults are
-// those of its mapping in and its takes alone, not the program's first touches of its own buffers
-// after them, which in the first views outnumber a view's own faults on large pages.
+// stretch from where it ended. Not judged: a view too short to tell. The faults are those of
+// the takes alone, not the program's first touches of its own buffers, which in the first
+// views outnumber a view's own faults on large pages.
 void judge_view() {
   const long pages = static_cast<long>(lending.view.size / views::large_page);
-  if (pages == 0 || lending.faults < 0) return;
-  lending.whole_pages = lending.faults > 0 && lending.faults <= pages * whole_page_faults;
+  if (pages == 0) return;
   if (lending.faults <= pages * cheap_faults) {
     lending.stretch = first_stretch;
     return;
@@ -198,9 +208,7 @@ View next_view(Handle handle) {
   lending.view_start = lending.next;
   lending.next += viewed;
   if (!trial) page_cache::look_ahead(lending.view_start, lending.next);
-  lending.faults_before = faults_so_far();
-  lending.faults = -1;
-  if (lending.whole_pages) mapping::map_in(lending.view.bytes, lending.view.size);
+  lending.faults = 0;
   return lending.view;
 }
 
@@ -209,8 +217,10 @@ bool take_from_view(Handle handle, size_t taken, void (*work)(void *), void *con
     work(context);
     return true;
   }
-  if (guard::run(lending.view.bytes, lending.view.size, work, context)) {
-    lending.faults = faults_so_far() - lending.faults_before;
+  Take take{lending.view.bytes, lending.view.size, work, context};
+  const long faults = faults_so_far();
+  if (guard::run(lending.view.bytes, lending.view.size, fault_in_then_work, &take)) {
+    lending.faults += faults_so_far() - faults;
     // A file cut short inside the view's last page does not fault: the page stays, its bytes
     // past the new end read as zeros. What was taken then does not count either.
     struct stat status;
